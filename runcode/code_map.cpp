@@ -1,0 +1,26 @@
+// The code map: the permutation of run counts applied before gamma coding.
+
+#include "runcode.h"
+
+#include <utility>
+
+namespace runcode {
+
+void prepare_code_map(code_tables& tables) {
+  for (int i = 0; i < CODE_MAP_SIZE; ++i) {
+    tables.code_map[i] = static_cast<std::uint8_t>(i);
+  }
+  for (int i = 0; i < SWAP_COUNT; ++i) {
+    if (tables.code_swaps[i] != 0) {
+      std::swap(tables.code_map[i], tables.code_map[tables.code_swaps[i]]);
+    }
+  }
+}
+
+std::uint32_t code_value(const code_tables& tables, std::uint32_t count) {
+  // Runs of 256 or more equal bits are common (the '0's of absent colours
+  // join up); past the map they keep their own length as v.
+  return count + 1 < CODE_MAP_SIZE ? tables.code_map[count + 1] : count + 1;
+}
+
+}  // namespace runcode

@@ -1,0 +1,108 @@
+// Run coding: the second stage of the screen encoder.
+//
+// It splits the bit stream into runs of equal bits and writes each run's
+// length as an Elias gamma code. Nothing here opens a file: callers hand in
+// the streams as bytes and get bytes back.
+//
+// -- "bits", the bit stream -------------------------------------------------
+//
+// One byte a bit, ASCII '0' (0x30) or '1' (0x31); no header, separator,
+// line end or terminator. It holds the bits of the 14 colour passes, then
+// those of the character pass, with nothing to mark where a pass ends. At
+// most 15,000 bytes.
+//
+//   .- colour pass 1 -.- colour pass 2 -. ... .- character pass -.
+//   | 1 1 0 1 0 0 ... | 0 0 1 0 ...     | ... | 0 1 0 0 ...      |
+//   `-----------------`-----------------` ... `------------------`
+//
+// -- "rle3", the run code stream --------------------------------------------
+//
+// The gamma codes of the runs of "bits", in order, as ASCII '0' and '1'; no
+// header, separator or terminator. Bit values are not stored: the stream is
+// read as if one extra '0' stood in front of it, so the first run is a run
+// of '0's (holding that extra one) and the runs alternate from there. A run
+// of length L is coded as count = L - 1; an empty "bits" is one run of the
+// extra '0' alone, count 0.
+//
+//   bits:            1 1 1 1 1 1 1 1 1 1
+//   read as:       0 1 1 1 1 1 1 1 1 1 1
+//   runs:          `-' `-----------------'
+//   counts:         0          9
+//   rle3:           1       0001010
+//
+// -- The gamma code of a count ----------------------------------------------
+//
+// The count is first mapped to v = code_map[count + 1]. code_map is the
+// identity on 0..255 but for a few swaps that give the commonest lengths the
+// shorter codes; a count of 255 or more, past the table, uses v = count + 1.
+// v >= 1 has N + 1 significant bits, N = floor(log2 v), and is written as
+//
+//   .--------------.---.---------------------------.
+//   | N times '0'  | 1 | v's N low bits, high first |
+//   `--------------`---`---------------------------`
+//
+//   count  v   code             count  v   code
+//     0    1   1                  6    8   0001000
+//     1    2   010                7    7   00111
+//     2    3   011                9   10   0001010
+//     3    4   00100             10   17   000010001
+//    14   18   000010010      14000 14001  0000000000000 1 1011010110001
+//
+// The code of v has 2N + 1 characters. A run of L bits costs at most 1.5 L
+// of them (L = 2 is the worst), which bounds the size of "rle3".
+
+#ifndef SCREEN_ENCODER_RUNCODE_RUNCODE_H
+#define SCREEN_ENCODER_RUNCODE_RUNCODE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace runcode {
+
+inline constexpr int SWAP_COUNT = 16;
+inline constexpr int CODE_MAP_SIZE = 256;
+
+// The code map tables: code_swaps holds its stored values, code_map is
+// filled by prepare_code_map().
+struct code_tables {
+  // Entry i names the partner of code_map[i]; 0 means no swap.
+  std::array<std::uint8_t, SWAP_COUNT> code_swaps = {0, 0, 0,  0, 0,  0,  0,  8,
+                                                     0, 0, 0, 17, 0, 25, 25, 18};
+  std::array<std::uint8_t, CODE_MAP_SIZE> code_map = {};
+};
+
+// Sets code_map to the identity and applies the swaps of code_swaps in
+// ascending order, each to the map as the earlier ones left it.
+// Requires: nothing; it may run again and gives the same map.
+void prepare_code_map(code_tables& tables);
+
+// The v that codes `count`: code_map[count + 1], or count + 1 past the map.
+// Requires: a prepared map; count < UINT32_MAX.
+std::uint32_t code_value(const code_tables& tables, std::uint32_t count);
+
+// The longest code: v < 2^32 has N <= 31.
+inline constexpr std::size_t MAX_GAMMA_CODE_SIZE = 2 * 31 + 1;
+
+// Writes the gamma code of `count` at `out` and returns its length.
+// Requires: a prepared map; room at `out` for the code's 2N + 1 characters,
+// which is never more than MAX_GAMMA_CODE_SIZE.
+std::size_t write_gamma_code(const code_tables& tables, std::uint32_t count, char* out);
+
+// The most "rle3" bytes that a bit stream of `bit_count` bytes can code to.
+constexpr std::size_t max_run_code_size(std::size_t bit_count) {
+  return bit_count + bit_count / 2 + 2;
+}
+
+// Codes the runs of `bits` into `out` and returns the number of bytes
+// written. Each byte b of `bits` is taken as the bit b - '0', so only '0'
+// and '1' make a stream that decodes back.
+// Requires: a prepared map; out.size() >= max_run_code_size(bits.size());
+// bits.size() < UINT32_MAX.
+std::size_t encode_runs(const code_tables& tables, std::span<const char> bits,
+                        std::span<char> out);
+
+}  // namespace runcode
+
+#endif  // SCREEN_ENCODER_RUNCODE_RUNCODE_H

@@ -1,0 +1,138 @@
+// Plane scanning: the first stage of the screen encoder.
+//
+// A screen is two planes of 40 x 25 cells, one byte a cell: colour numbers
+// and character codes. This stage turns them into the bit stream, the
+// contents of the file "bits": one byte, '0' or '1', for every non-empty cell
+// that a pass meets.
+//
+// A pass walks the cells along a stride walk: from cell 0, step by `stride`
+// modulo `walk_modulus` (a prime above CELL_COUNT), stepping over every byte
+// that holds SENTINEL_BYTE. At each of CELL_COUNT positions it looks at the
+// cell: an empty cell (0) yields nothing; any other yields '1' if it holds the
+// pass's target, and is then emptied, or '0' if not.
+//
+// The colour plane gets 14 colour passes, one for each colour of
+// `color_order[1..14]`; the one colour that no pass takes (5) and any value
+// above 15 are what is left, and the residual map shows them. The character
+// plane, loaded over those remains, then gets one pass for MARKER_CODE.
+//
+// Nothing here opens a file or prints: callers hand in the cells, the tables
+// and the stream, and decide what to do with the results.
+
+#ifndef SCREEN_ENCODER_SCAN_SCAN_H
+#define SCREEN_ENCODER_SCAN_SCAN_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace scan {
+
+inline constexpr int COLUMN_COUNT = 40;
+inline constexpr int ROW_COUNT = 25;
+inline constexpr int CELL_COUNT = COLUMN_COUNT * ROW_COUNT;  // 1000
+inline constexpr int SENTINEL_COUNT = 2000;
+inline constexpr std::uint8_t SENTINEL_BYTE = 0xFF;
+inline constexpr std::int32_t MARKER_CODE = 95;
+inline constexpr std::int32_t FALLBACK_STRIDE = 39;
+inline constexpr int TABLE_SIZE = 16;
+inline constexpr int COLOR_PASS_COUNT = 14;
+
+// Each pass processes CELL_COUNT positions and writes at most one bit at
+// each, so 14 colour passes and one character pass write at most this many.
+inline constexpr std::size_t MAX_BITS = (COLOR_PASS_COUNT + 1) * CELL_COUNT;
+
+// The bit characters of "bits".
+inline constexpr char BIT_ZERO = '0';
+inline constexpr char BIT_ONE = '1';
+
+// The scan tables, holding the values they are stored with. A fresh
+// `scan_tables{}` must go through prepare_scan_tables() once before any pass
+// uses it.
+struct scan_tables {
+  std::array<std::int32_t, TABLE_SIZE> color_order = {0, 6, 9, 8, 11, 1, 12, 15,
+                                                      2, 13, 4, 3, 10, 14, 5, 7};
+  // Entry i names the partner of color_order[i]; 0 means no swap.
+  std::array<std::uint8_t, TABLE_SIZE> color_swaps = {0, 0, 5, 0, 8, 3, 8, 9,
+                                                      8, 0, 0, 0, 0, 0, 0, 14};
+  // strides[0] is the character pass's; strides[1..14] the colour passes'.
+  std::array<std::int32_t, TABLE_SIZE> strides = {974, 1,    39,  974, 1014, 1013,
+                                                  974, 487,  513, 1013, 713, 437,
+                                                  577, 974,  466, 1};
+  std::int32_t walk_modulus = 1013;
+};
+
+// Prepares `tables` in place: every stride is reduced modulo walk_modulus,
+// with 0 replaced by FALLBACK_STRIDE, and the swaps of color_swaps are
+// applied in ascending order, each to the table as the earlier ones left it.
+// Requires: `tables` holds the stored values; run it exactly once, since a
+// second run would reorder color_order again.
+void prepare_scan_tables(scan_tables& tables);
+
+// The cell buffer: the plane in cells 0 to CELL_COUNT - 1, then
+// SENTINEL_COUNT bytes of SENTINEL_BYTE, which close the walk's cycle: every
+// position from CELL_COUNT to walk_modulus - 1 is stepped over.
+using cell_buffer = std::array<std::uint8_t, CELL_COUNT + SENTINEL_COUNT>;
+
+// Sets every byte behind the cells to SENTINEL_BYTE.
+void fill_sentinels(cell_buffer& cells);
+
+// Copies `size` bytes of a plane into cells 0 to size - 1, keeping whatever
+// the other cells hold (a short plane leaves the cells behind it as they
+// were). Bytes after the first CELL_COUNT are ignored.
+void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size);
+
+// The walk's step: from position p, advance by `stride` modulo
+// `walk_modulus`, and keep advancing while the position holds SENTINEL_BYTE.
+// It advances at most walk_modulus times; as the modulus is prime, that
+// brings it back to p, so on a plane that is all SENTINEL_BYTE the walk stays
+// on p instead of searching for ever.
+// Requires: 0 <= p < walk_modulus, 1 <= stride < walk_modulus, and
+// walk_modulus no larger than the buffer.
+inline int next_position(const cell_buffer& cells, std::int32_t walk_modulus, int p,
+                         std::int32_t stride) {
+  for (std::int32_t advances = 0; advances < walk_modulus; ++advances) {
+    p = (p + stride) % walk_modulus;
+    if (cells[p] != SENTINEL_BYTE) {
+      break;
+    }
+  }
+  return p;
+}
+
+// The bit stream as it is built: bits[0..size) hold '0' and '1'.
+struct bit_stream {
+  std::array<char, MAX_BITS> bits;
+  std::size_t size = 0;
+};
+
+// One pass: walks CELL_COUNT positions from cell 0 with `stride`, appends a
+// bit to `out` for every non-empty cell it processes, and empties the cells
+// that hold `target` (a cell byte is compared as unsigned).
+// Requires: prepared `tables`; 1 <= stride < walk_modulus; room in `out` for
+// CELL_COUNT more bits. Changes: the matched cells and `out`.
+void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
+                std::int32_t stride, bit_stream& out);
+
+// The 14 colour passes, color_order[k] with strides[k] for k = 1 to 14.
+// Requires: prepared `tables`; room in `out` for 14 * CELL_COUNT more bits.
+void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
+
+// The character pass, MARKER_CODE with strides[0].
+// Requires: prepared `tables`; room in `out` for CELL_COUNT more bits.
+void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
+
+// The residual map: ROW_COUNT lines of COLUMN_COUNT characters, each ended by
+// '\n'. An empty cell shows as '.', any other as the character whose code is
+// its value plus 48, modulo 256 ('1' to '9' for 1 to 9, ':' to '?' for 10 to
+// 15, '/' for 0xFF). Values above 207 give bytes outside ASCII, control
+// characters among them; the map holds them as they are.
+inline constexpr std::size_t RESIDUAL_MAP_SIZE = ROW_COUNT * (COLUMN_COUNT + 1);
+using residual_map = std::array<char, RESIDUAL_MAP_SIZE>;
+
+// Renders cells 0 to CELL_COUNT - 1 into `map`.
+void render_residual_map(const cell_buffer& cells, residual_map& map);
+
+}  // namespace scan
+
+#endif  // SCREEN_ENCODER_SCAN_SCAN_H
