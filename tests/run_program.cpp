@@ -1,0 +1,163 @@
+// Running a program under controlled standard streams and limits.
+
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail_in_child(const char* what) {
+  perror(what);
+  _exit(127);
+}
+
+std::string drain(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return bytes;  // end of file, or EIO once a terminal's last user is gone
+    }
+  }
+}
+
+}  // namespace
+
+run_result run_program(const std::string& program, const fs::path& folder,
+                       const run_options& options) {
+  temp_folder capture;
+  const fs::path out_path = capture.path() / "out";
+  const fs::path err_path = capture.path() / "err";
+
+  int terminal = -1;
+  std::string terminal_name;
+  if (options.output == output_kind::terminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    terminal_name = ptsname(terminal);
+  }
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) fail_in_child("chdir");
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, STDERR_FILENO) < 0) fail_in_child("stderr");
+    switch (options.output) {
+      case output_kind::file: {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) fail_in_child("stdout");
+        break;
+      }
+      case output_kind::terminal: {
+        setsid();
+        const int slave = open(terminal_name.c_str(), O_RDWR);
+        if (slave < 0) fail_in_child("pty");
+        termios mode;
+        tcgetattr(slave, &mode);
+        cfmakeraw(&mode);  // no "\n" to "\r\n" translation
+        tcsetattr(slave, TCSANOW, &mode);
+        if (dup2(slave, STDOUT_FILENO) < 0) fail_in_child("stdout");
+        close(terminal);
+        break;
+      }
+      case output_kind::full: {
+        const int out = open("/dev/full", O_WRONLY);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) fail_in_child("stdout");
+        break;
+      }
+      case output_kind::closed:
+        close(STDOUT_FILENO);
+        break;
+    }
+    if (options.file_size_limit) {
+      const rlimit limit = {*options.file_size_limit, *options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail_in_child("setrlimit");
+    }
+    if (options.umask) {
+      umask(*options.umask);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : options.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    fail_in_child("execv");
+  }
+
+  run_result result;
+  if (terminal >= 0) {
+    result.out = drain(terminal);  // ends when the child's side closes
+    close(terminal);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (options.output == output_kind::file) {
+    result.out = read_file(out_path);
+  }
+  result.err = read_file(err_path);
+  return result;
+}
+
+temp_folder::temp_folder() {
+  std::string pattern = (fs::temp_directory_path() / "screen-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+}
+
+temp_folder::~temp_folder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace testing_support

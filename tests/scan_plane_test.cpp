@@ -1,0 +1,169 @@
+// The stride walk and the passes over a plane.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scan.h"
+
+namespace {
+
+using scan::CELL_COUNT;
+using scan::SENTINEL_BYTE;
+
+class ScanPlane : public ::testing::Test {
+ protected:
+  ScanPlane() {
+    scan::prepare_scan_tables(tables);
+    cells.fill(0);
+    scan::fill_sentinels(cells);
+  }
+
+  void fill_plane(std::uint8_t value) { std::fill_n(cells.begin(), CELL_COUNT, value); }
+
+  std::string pass(std::int32_t target, std::int32_t stride) {
+    bits.size = 0;
+    scan::scan_plane(cells, tables, target, stride, bits);
+    return {bits.bits.data(), bits.size};
+  }
+
+  std::string color_passes() {
+    bits.size = 0;
+    scan::run_color_passes(cells, tables, bits);
+    return {bits.bits.data(), bits.size};
+  }
+
+  // The positions a pass processes, in order, found by marking each cell
+  // with a distinct non-target value and watching which bit comes when.
+  std::vector<int> walk_order(std::int32_t stride) {
+    std::vector<int> order;
+    int p = 0;
+    for (int i = 0; i < CELL_COUNT; ++i) {
+      order.push_back(p);
+      p = scan::next_position(cells, tables.walk_modulus, p, stride);
+    }
+    return order;
+  }
+
+  scan::scan_tables tables;
+  scan::cell_buffer cells;
+  scan::bit_stream bits;
+};
+
+TEST_F(ScanPlane, EmptyPlaneYieldsNothingInAnyPass) {
+  EXPECT_EQ(color_passes(), "");
+  scan::run_character_pass(cells, tables, bits);
+  EXPECT_EQ(bits.size, 0u);
+}
+
+TEST_F(ScanPlane, MarksAndEmptiesTheTargetCells) {
+  std::fill_n(cells.begin(), 10, 6);
+  cells[10] = 3;
+  EXPECT_EQ(pass(6, 1), "11111111110");
+  EXPECT_EQ(std::count(cells.begin(), cells.begin() + CELL_COUNT, 0), CELL_COUNT - 1);
+  EXPECT_EQ(cells[10], 3);
+  EXPECT_EQ(pass(6, 1), "0");  // what is left of the plane
+}
+
+TEST_F(ScanPlane, EachColourIsTakenByItsOwnPass) {
+  // A cell of the colour of pass k gives k - 1 '0's, then its '1'; a colour
+  // no pass takes gives fourteen '0's and stays.
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    cells[0] = static_cast<std::uint8_t>(tables.color_order[k]);
+    EXPECT_EQ(color_passes(), std::string(k - 1, '0') + "1") << "pass " << k;
+    EXPECT_EQ(cells[0], 0);
+  }
+  for (const std::uint8_t left : {5, 16, 95, 254}) {
+    cells[0] = left;
+    EXPECT_EQ(color_passes(), std::string(14, '0')) << int(left);
+    EXPECT_EQ(cells[0], left);
+  }
+}
+
+TEST_F(ScanPlane, WalksEveryCellOnceWhenNoCellIsASentinel) {
+  for (const std::int32_t stride : {1, 39, 466, 487, 974, 1012}) {
+    std::vector<int> order = walk_order(stride);
+    EXPECT_EQ(order[0], 0);
+    std::sort(order.begin(), order.end());
+    for (int i = 0; i < CELL_COUNT; ++i) {
+      ASSERT_EQ(order[i], i) << "stride " << stride;
+    }
+  }
+  EXPECT_EQ(walk_order(1)[999], 999);  // row order
+}
+
+TEST_F(ScanPlane, Stride974WalksTheCycleOf39Backwards) {
+  std::vector<int> forward = walk_order(39);
+  std::vector<int> backward = walk_order(974);
+  std::reverse(backward.begin() + 1, backward.end());
+  EXPECT_EQ(forward, backward);
+}
+
+TEST_F(ScanPlane, SentinelCellsAreSteppedOverAndTheWalkGoesRoundAgain) {
+  fill_plane(3);
+  cells[1] = SENTINEL_BYTE;
+  cells[500] = SENTINEL_BYTE;
+  // 998 reachable cells: the last two positions start the cycle again at
+  // cell 0 and cell 2, still holding 3, so they yield a second '0'.
+  const std::vector<int> order = walk_order(1);
+  EXPECT_EQ(order[997], 999);
+  EXPECT_EQ(order[998], 0);
+  EXPECT_EQ(order[999], 2);
+  EXPECT_EQ(pass(7, 1), std::string(1000, '0'));
+  EXPECT_EQ(cells[500], SENTINEL_BYTE);
+  // Cells emptied on the first round yield nothing on the second.
+  fill_plane(7);
+  cells[1] = SENTINEL_BYTE;
+  cells[500] = SENTINEL_BYTE;
+  EXPECT_EQ(pass(7, 1), std::string(998, '1'));
+}
+
+TEST_F(ScanPlane, ASentinelInCellZeroIsProcessedButNeverEmptied) {
+  fill_plane(7);
+  cells[0] = SENTINEL_BYTE;
+  // Cell 0 yields '0'; a later return to it steps over it.
+  EXPECT_EQ(pass(7, 39), "0" + std::string(999, '1'));
+  EXPECT_EQ(cells[0], SENTINEL_BYTE);
+  EXPECT_EQ(walk_order(39)[999], 974);  // the cycle's last cell before 0
+}
+
+TEST_F(ScanPlane, OnlyCellZeroLeftIsProcessedAThousandTimes) {
+  fill_plane(SENTINEL_BYTE);
+  cells[0] = 9;
+  EXPECT_EQ(pass(4, 39), std::string(1000, '0'));
+  EXPECT_EQ(pass(9, 487), "1");
+  EXPECT_EQ(cells[0], 0);
+}
+
+TEST_F(ScanPlane, AllSentinelPlaneEndsWithCellZeroAThousandTimes) {
+  fill_plane(SENTINEL_BYTE);
+  for (const std::int32_t stride : {1, 39, 974}) {
+    EXPECT_EQ(scan::next_position(cells, tables.walk_modulus, 0, stride), 0);
+  }
+  EXPECT_EQ(color_passes(), std::string(14000, '0'));
+}
+
+TEST_F(ScanPlane, CharacterPassMarksTheMarkerCode) {
+  cells[0] = scan::MARKER_CODE;
+  cells[39] = 'A';
+  cells[78] = scan::MARKER_CODE;
+  bits.size = 0;
+  scan::run_character_pass(cells, tables, bits);  // stride 974: 0, ..., 78, 39
+  EXPECT_EQ(std::string(bits.bits.data(), bits.size), "110");
+  EXPECT_EQ(cells[78], 0);
+  EXPECT_EQ(cells[39], 'A');
+}
+
+TEST(LoadPlane, KeepsTheCellsBehindAShortPlane) {
+  scan::cell_buffer cells;
+  cells.fill(7);
+  const std::array<std::uint8_t, 1200> plane{};
+  scan::load_plane(cells, plane.data(), 300);
+  EXPECT_EQ(cells[299], 0);
+  EXPECT_EQ(cells[300], 7);
+  scan::load_plane(cells, plane.data(), plane.size());
+  EXPECT_EQ(cells[CELL_COUNT - 1], 0);
+  EXPECT_EQ(cells[CELL_COUNT], 7);  // never past the plane
+}
+
+}  // namespace
