@@ -96,12 +96,39 @@ constexpr std::size_t max_run_code_size(std::size_t bit_count) {
 }
 
 // Codes the runs of `bits` into `out` and returns the number of bytes
-// written. Each byte b of `bits` is taken as the bit b - '0', so only '0'
-// and '1' make a stream that decodes back.
-// Requires: a prepared map; out.size() >= max_run_code_size(bits.size());
-// bits.size() < UINT32_MAX.
+// written.
+// Requires: a prepared map; `bits` holds only '0' and '1', and fewer than
+// UINT32_MAX of them; out.size() >= max_run_code_size(bits.size()).
 std::size_t encode_runs(const code_tables& tables, std::span<const char> bits,
                         std::span<char> out);
+
+// -- Decoding -----------------------------------------------------------------
+
+enum class decode_status {
+  ok,
+  bad_byte,        // a byte other than '0' or '1'
+  truncated_code,  // the stream ends inside a code, or holds no code at all
+  run_too_long,    // a code whose run does not fit in the output
+};
+
+struct decode_result {
+  decode_status status = decode_status::ok;
+  std::size_t bit_count = 0;   // bits written to the output
+  std::size_t code_count = 0;  // complete codes read
+  std::size_t offset = 0;      // on failure: where the bad byte or the failing code starts
+};
+
+// The inverse of encode_runs: reads the gamma codes of `codes`, maps each v
+// back to its count (through the inverse of code_map, or v - 1 past it), and
+// writes count + 1 bits of the current value to `out`, starting with '0' and
+// alternating, less the one leading '0' that the encoder assumes. For every
+// stream s of '0' and '1' that fits in `out`, decoding encode_runs(s) gives s.
+// Never writes more than out.size() bits: a code whose run would not fit is
+// an error, as is a bad byte or a code cut short. On failure `out` holds the
+// bits of the runs before the failing code.
+// Requires: a prepared map.
+decode_result decode_runs(const code_tables& tables, std::span<const char> codes,
+                          std::span<char> out);
 
 }  // namespace runcode
 

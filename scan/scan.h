@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace scan {
 
@@ -84,20 +85,42 @@ void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size)
 
 // The walk's step: from position p, advance by `stride` modulo
 // `walk_modulus`, and keep advancing while the position holds SENTINEL_BYTE.
-// It advances at most walk_modulus times; as the modulus is prime, that
-// brings it back to p, so on a plane that is all SENTINEL_BYTE the walk stays
-// on p instead of searching for ever.
+// As the modulus is prime, walk_modulus advances bring the walk back to p, so
+// it stops there at the latest: on a plane that is all SENTINEL_BYTE the walk
+// stays on p instead of searching for ever.
 // Requires: 0 <= p < walk_modulus, 1 <= stride < walk_modulus, and
 // walk_modulus no larger than the buffer.
-inline int next_position(const cell_buffer& cells, std::int32_t walk_modulus, int p,
-                         std::int32_t stride) {
-  for (std::int32_t advances = 0; advances < walk_modulus; ++advances) {
-    p = (p + stride) % walk_modulus;
-    if (cells[p] != SENTINEL_BYTE) {
-      break;
+inline std::size_t next_position(const cell_buffer& cells, std::size_t walk_modulus,
+                                 std::size_t p, std::size_t stride) {
+  const std::size_t start = p;
+  do {
+    // Both terms lie below the modulus, so one subtraction reduces the sum.
+    p += stride;
+    if (p >= walk_modulus) {
+      p -= walk_modulus;
     }
-  }
+  } while (cells[p] == SENTINEL_BYTE && p != start);
   return p;
+}
+
+// Calls visit(p) for each of the CELL_COUNT positions that a pass with
+// `stride` processes, in order, starting at cell 0 whatever it holds. The
+// passes and their replay both walk through here. `visit` may change the
+// cells; the step after each visit sees them as it left them.
+// Requires: as next_position.
+template <class Visit>
+void walk_positions(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
+                    Visit&& visit) {
+  const auto modulus = static_cast<std::size_t>(walk_modulus);
+  const auto step = static_cast<std::size_t>(stride);
+  std::size_t p = 0;
+  for (int processed = 0;;) {
+    visit(p);
+    if (++processed == CELL_COUNT) {
+      break;  // the position a last step would reach is not processed
+    }
+    p = next_position(cells, modulus, p, step);
+  }
 }
 
 // The bit stream as it is built: bits[0..size) hold '0' and '1'.
@@ -132,6 +155,46 @@ using residual_map = std::array<char, RESIDUAL_MAP_SIZE>;
 
 // Renders cells 0 to CELL_COUNT - 1 into `map`.
 void render_residual_map(const cell_buffer& cells, residual_map& map);
+
+// -- Replaying the passes ---------------------------------------------------
+//
+// A pass's walk depends only on where the 0xFF bytes are, and the bits it
+// writes only on which cells are empty. So given each cell's class and the
+// bit stream, the passes can be replayed without the cell values, and they
+// tell which colour took each cell and which characters are MARKER_CODE.
+
+enum class cell_class : std::uint8_t { empty, sentinel, holding };
+
+inline cell_class classify(std::uint8_t value) {
+  return value == 0               ? cell_class::empty
+         : value == SENTINEL_BYTE ? cell_class::sentinel
+                                  : cell_class::holding;
+}
+
+using plane_classes = std::array<cell_class, CELL_COUNT>;
+
+inline constexpr std::int32_t NOT_TAKEN = -1;
+
+struct replayed_screen {
+  // The colour whose pass took each colour-plane cell, or NOT_TAKEN for a
+  // cell that no pass took: an empty one, or one left for the map.
+  std::array<std::int32_t, CELL_COUNT> taken_by;
+  // Whether each character-plane cell was marked as MARKER_CODE.
+  std::array<bool, CELL_COUNT> marked;
+  std::size_t bits_used = 0;  // bits the passes took from the stream
+  bool ran_out = false;       // the stream ended before the passes did
+};
+
+// Replays the 14 colour passes over a colour plane of classes `colors`, then
+// the character pass over `characters` (the character plane as the encoder
+// loads it, leftovers of the colour plane included), taking one bit of
+// `bits` at every non-empty cell, as scan_plane writes them. Bits left over
+// after the passes are not read: bits_used < bits.size() tells of them.
+// Requires: prepared `tables`; `bits` holds only '0' and '1'.
+// Changes: every member of `out`.
+void replay_passes(const scan_tables& tables, const plane_classes& colors,
+                   const plane_classes& characters, std::span<const char> bits,
+                   replayed_screen& out);
 
 }  // namespace scan
 

@@ -21,9 +21,7 @@ void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t targ
   assert(stride >= 1 && stride < tables.walk_modulus);
   assert(out.size + CELL_COUNT <= out.bits.size());
   char* bit = out.bits.data() + out.size;
-  // Cell 0 is processed first whatever it holds, even SENTINEL_BYTE.
-  int p = 0;
-  for (int processed = 0;;) {
+  walk_positions(cells, tables.walk_modulus, stride, [&](std::size_t p) {
     const std::uint8_t v = cells[p];
     if (v != 0) {
       const bool hit = v == target;
@@ -32,11 +30,7 @@ void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t targ
         cells[p] = 0;
       }
     }
-    if (++processed == CELL_COUNT) {
-      break;  // the position a last step would reach is not processed
-    }
-    p = next_position(cells, tables.walk_modulus, p, stride);
-  }
+  });
   out.size = static_cast<std::size_t>(bit - out.bits.data());
 }
 

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EncoderFixture,
 
 TEST_F(EncoderRun, IgnoresItsArguments) {
   use_fixture("drawn");
-  const auto result = run({.arguments = {"--help", "-o", "elsewhere", ""}});
+  run_options options;
+  options.arguments = {"--help", "-o", "elsewhere", ""};
+  const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "stdout"));
   EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
@@ -86,7 +88,9 @@ TEST_F(EncoderRun, IgnoresItsArguments) {
 
 TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
   use_fixture("high-values");
-  const auto result = run({.output = testing_support::output_kind::terminal});
+  run_options options;
+  options.output = testing_support::output_kind::terminal;
+  const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
   std::string expected = read_file(FIXTURES / "high-values" / "stdout");
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -104,7 +108,9 @@ TEST_F(EncoderRun, GivesNewFilesThePermissionsOfAPlainCreate) {
   use_fixture("ten-sixes");
   leave_old_outputs();
   fs::permissions(folder.path() / "bits", fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(run({.umask = 027}).exit_status, 0);
+  run_options options;
+  options.umask = 027;
+  ASSERT_EQ(run(options).exit_status, 0);
   for (const char* name : {"bits", "rle3"}) {
     struct stat info;
     ASSERT_EQ(stat((folder.path() / name).c_str(), &info), 0);
@@ -144,7 +150,9 @@ TEST_F(EncoderRun, ReportsAMissingOrUnreadableInputAndWritesNothing) {
 TEST_F(EncoderRun, KeepsTheOldFilesWhenAWriteFails) {
   use_fixture("drawn");  // 4370 bits
   leave_old_outputs();
-  const auto result = run({.file_size_limit = 1000});
+  run_options options;
+  options.file_size_limit = 1000;
+  const auto result = run(options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "screen-encoder: cannot write bits: File too large\n");
   EXPECT_EQ(result.out, "");
@@ -163,7 +171,9 @@ TEST_F(EncoderRun, ReportsAFailingStandardOutputAndKeepsTheOldFiles) {
   leave_old_outputs();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
-    const auto result = run({.output = c.output});
+    run_options options;
+    options.output = c.output;
+    const auto result = run(options);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err,
               std::string("screen-encoder: cannot write standard output: ") + c.reason + "\n");

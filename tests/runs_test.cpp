@@ -53,4 +53,75 @@ TEST(EncodeRuns, StaysWithinTheSizeBound) {
   EXPECT_EQ(encode(pairs).size(), 1 + 3 * 7500);  // count 0, then 7500 of count 1
 }
 
+std::string decode(const std::string& codes, runcode::decode_result& result,
+                   std::size_t capacity = 15000) {
+  runcode::code_tables tables;
+  runcode::prepare_code_map(tables);
+  std::vector<char> out(capacity);
+  result = runcode::decode_runs(tables, codes, out);
+  return {out.data(), result.bit_count};
+}
+
+TEST(DecodeRuns, GivesBackEveryStreamThatWasEncoded) {
+  const std::string streams[] = {
+      "",
+      "0",
+      "1",
+      "01",
+      "10",
+      "0110100111",
+      std::string(254, '0'),
+      std::string(255, '1'),
+      std::string(256, '0') + std::string(256, '1') + "0",
+      "1" + std::string(15000 - 1, '0'),
+      std::string(15000, '1'),
+  };
+  for (const std::string& bits : streams) {
+    runcode::decode_result result;
+    EXPECT_EQ(decode(encode(bits), result), bits) << "length " << bits.size();
+    EXPECT_EQ(result.status, runcode::decode_status::ok);
+  }
+  // Every run length from 1 to 300 after each bit value.
+  std::string lengths;
+  for (int length = 1; length <= 300; ++length) {
+    lengths += std::string(length, length % 2 ? '1' : '0');
+  }
+  runcode::decode_result result;
+  EXPECT_EQ(decode(encode(lengths), result, lengths.size()), lengths);
+  EXPECT_EQ(result.code_count, 301u);
+}
+
+TEST(DecodeRuns, ReportsWhereADamagedStreamGoesWrong) {
+  using runcode::decode_status;
+  const struct {
+    std::string codes;
+    decode_status status;
+    std::size_t offset;
+  } cases[] = {
+      {"", decode_status::truncated_code, 0},         // not even the last run's code
+      {"0", decode_status::truncated_code, 0},
+      {"1" "00", decode_status::truncated_code, 1},
+      {"1" "0001", decode_status::truncated_code, 1},  // three bits short
+      {"1" "2", decode_status::bad_byte, 1},
+      {"1" "0x1", decode_status::bad_byte, 2},
+      {"010" "01\n", decode_status::bad_byte, 5},        // a line end is no bit
+      {std::string(32, '0') + "1", decode_status::run_too_long, 0},
+      {"1" "00000000000000" "100000000000000", decode_status::run_too_long, 1},  // 16,384
+  };
+  for (const auto& c : cases) {
+    runcode::decode_result result;
+    decode(c.codes, result);
+    EXPECT_EQ(result.status, c.status) << c.codes;
+    EXPECT_EQ(result.offset, c.offset) << c.codes;
+  }
+}
+
+TEST(DecodeRuns, NeverWritesPastItsOutput) {
+  runcode::decode_result result;
+  EXPECT_EQ(decode(encode(std::string(10, '1')), result, 9), "");
+  EXPECT_EQ(result.status, runcode::decode_status::run_too_long);
+  EXPECT_EQ(result.offset, 1u);
+  EXPECT_EQ(decode(encode(std::string(10, '1')), result, 10), std::string(10, '1'));
+}
+
 }  // namespace

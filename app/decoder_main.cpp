@@ -1,0 +1,115 @@
+// screen-decoder: proves that "rle3" in the current folder codes the screen
+// of "colors.bin" and "screen.bin", by decoding it and replaying the passes.
+// With --bits it only decodes "rle3" and writes the bit stream to standard
+// output. It changes no file.
+//
+// Exit status: 0 for a match (or the bits written), 1 for a mismatch, 2 for
+// a malformed or unreadable input or a wrong command line.
+
+#include <cstdio>
+#include <cstring>
+
+#include "files.h"
+#include "verify_screen.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "screen-decoder";
+constexpr int MISMATCH = 1;
+constexpr int TROUBLE = 2;
+
+// The longest "rle3" the encoder writes; one byte more tells a longer file.
+constexpr std::size_t RLE3_LIMIT = runcode::max_run_code_size(scan::MAX_BITS);
+
+std::array<std::uint8_t, scan::CELL_COUNT> colors;
+std::array<std::uint8_t, scan::CELL_COUNT> screen;
+std::array<std::uint8_t, RLE3_LIMIT + 1> rle3;
+scan::bit_stream bits;
+app::verification result;
+
+int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
+  if (const int error = app::read_file_start(name, buffer, size)) {
+    app::report_error(PROGRAM, "cannot read", name, error);
+    return TROUBLE;
+  }
+  return 0;
+}
+
+std::span<const char> rle3_view(std::size_t size) {
+  return {reinterpret_cast<const char*>(rle3.data()), size};
+}
+
+int decode_only(std::size_t rle3_size) {
+  const runcode::decode_result decoded = app::decode_screen_bits(rle3_view(rle3_size), bits);
+  if (decoded.status != runcode::decode_status::ok) {
+    char message[128];
+    app::describe_decode_failure(decoded, message);
+    app::report_message(PROGRAM, message);
+    return TROUBLE;
+  }
+  if (const int error = app::write_standard_output({bits.bits.data(), bits.size})) {
+    app::report_error(PROGRAM, "cannot write", "standard output", error);
+    return TROUBLE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool bits_only = argc == 2 && std::strcmp(argv[1], "--bits") == 0;
+  if (argc > 1 && !bits_only) {
+    app::report_message(PROGRAM, "usage: screen-decoder [--bits]");
+    return TROUBLE;
+  }
+  if (const int error = app::prepare_standard_streams(); error != 0) {
+    app::report_error(PROGRAM, "cannot write", "standard output", error);
+    return TROUBLE;
+  }
+
+  std::size_t rle3_size = 0;
+  if (const int status = read_input("rle3", rle3, rle3_size)) {
+    return status;
+  }
+  if (rle3_size > RLE3_LIMIT) {
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "rle3: byte %zu: longer than the run codes of any screen", RLE3_LIMIT);
+    app::report_message(PROGRAM, message);
+    return TROUBLE;
+  }
+  if (bits_only) {
+    return decode_only(rle3_size);
+  }
+
+  std::size_t colors_size = 0;
+  std::size_t screen_size = 0;
+  if (const int status = read_input("colors.bin", colors, colors_size)) {
+    return status;
+  }
+  if (const int status = read_input("screen.bin", screen, screen_size)) {
+    return status;
+  }
+  app::verify_screen({colors.data(), colors_size}, {screen.data(), screen_size},
+                     rle3_view(rle3_size), bits, result);
+  switch (result.outcome) {
+    case app::verdict::malformed:
+      app::report_message(PROGRAM, result.message);
+      return TROUBLE;
+    case app::verdict::mismatch:
+      app::report_message(PROGRAM, result.message);
+      return MISMATCH;
+    case app::verdict::match:
+      break;
+  }
+  char line[128];
+  const int length = std::snprintf(line, sizeof line,
+                                   "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
+                                   result.decoded.bit_count, result.decoded.code_count,
+                                   result.decoded.code_count == 1 ? "" : "s");
+  if (const int error = app::write_standard_output({line, static_cast<std::size_t>(length)})) {
+    app::report_error(PROGRAM, "cannot write", "standard output", error);
+    return TROUBLE;
+  }
+  return 0;
+}

@@ -1,0 +1,127 @@
+// Checking a run code stream against the screen it should code.
+
+#include "verify_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace app {
+namespace {
+
+const char* decode_problem(runcode::decode_status status) {
+  switch (status) {
+    case runcode::decode_status::bad_byte:
+      return "a byte other than '0' or '1'";
+    case runcode::decode_status::truncated_code:
+      return "a code cut short by the end of the stream";
+    case runcode::decode_status::run_too_long:
+      return "a run longer than a screen's bits";
+    case runcode::decode_status::ok:
+      break;
+  }
+  return "no problem";
+}
+
+bool is_color_target(const scan::scan_tables& tables, std::int32_t value) {
+  const auto first = tables.color_order.begin() + 1;
+  return std::find(first, first + scan::COLOR_PASS_COUNT, value) != first + scan::COLOR_PASS_COUNT;
+}
+
+}  // namespace
+
+void describe_decode_failure(const runcode::decode_result& decoded, std::span<char> message) {
+  std::snprintf(message.data(), message.size(), "rle3: byte %zu: %s", decoded.offset,
+                decode_problem(decoded.status));
+}
+
+runcode::decode_result decode_screen_bits(std::span<const char> rle3, scan::bit_stream& bits) {
+  runcode::code_tables code_tables;
+  runcode::prepare_code_map(code_tables);
+  const runcode::decode_result decoded = runcode::decode_runs(code_tables, rle3, bits.bits);
+  bits.size = decoded.bit_count;
+  return decoded;
+}
+
+void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                   std::span<const char> rle3, scan::bit_stream& bits, verification& out) {
+  out.outcome = verdict::match;
+  out.message[0] = '\0';
+  out.decoded = decode_screen_bits(rle3, bits);
+  if (out.decoded.status != runcode::decode_status::ok) {
+    out.outcome = verdict::malformed;
+    describe_decode_failure(out.decoded, out.message);
+    return;
+  }
+
+  scan::scan_tables tables;
+  scan::prepare_scan_tables(tables);
+
+  // The planes as the encoder loads them. Past the end of "screen.bin" the
+  // character plane keeps what the colour passes left: every cell of a
+  // colour that a pass takes is emptied, for every cell but 0xFF is reached.
+  std::array<std::uint8_t, scan::CELL_COUNT> color_plane{};
+  std::array<std::uint8_t, scan::CELL_COUNT> character_plane{};
+  const std::size_t color_size = std::min<std::size_t>(colors.size(), scan::CELL_COUNT);
+  const std::size_t screen_size = std::min<std::size_t>(screen.size(), scan::CELL_COUNT);
+  std::copy_n(colors.begin(), color_size, color_plane.begin());
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    const std::uint8_t left = is_color_target(tables, color_plane[i]) ? 0 : color_plane[i];
+    character_plane[i] = static_cast<std::size_t>(i) < screen_size ? screen[i] : left;
+  }
+  scan::plane_classes color_classes;
+  scan::plane_classes character_classes;
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    color_classes[i] = scan::classify(color_plane[i]);
+    character_classes[i] = scan::classify(character_plane[i]);
+  }
+
+  scan::replayed_screen replayed;
+  scan::replay_passes(tables, color_classes, character_classes,
+                      {bits.bits.data(), bits.size}, replayed);
+  out.outcome = verdict::mismatch;
+  if (replayed.ran_out) {
+    std::snprintf(out.message, sizeof out.message,
+                  "rle3 holds %zu bits, too few for these planes", bits.size);
+    return;
+  }
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    const int value = color_plane[i];
+    const std::int32_t taken_by = replayed.taken_by[i];
+    const bool fits = taken_by == scan::NOT_TAKEN ? !is_color_target(tables, value)
+                                                  : value == taken_by;
+    if (!fits) {
+      char says[64];
+      if (taken_by == scan::NOT_TAKEN) {
+        std::snprintf(says, sizeof says, "no colour pass took it");
+      } else {
+        std::snprintf(says, sizeof says, "colour %d", static_cast<int>(taken_by));
+      }
+      std::snprintf(out.message, sizeof out.message,
+                    "cell %d (row %d, column %d): colors.bin holds %d, rle3 says %s", i,
+                    i / scan::COLUMN_COUNT, i % scan::COLUMN_COUNT, value, says);
+      return;
+    }
+  }
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    const int value = character_plane[i];
+    if ((value == scan::MARKER_CODE) != replayed.marked[i]) {
+      std::snprintf(out.message, sizeof out.message,
+                    "cell %d (row %d, column %d): %s holds %d, rle3 says %s%d", i,
+                    i / scan::COLUMN_COUNT, i % scan::COLUMN_COUNT,
+                    static_cast<std::size_t>(i) < screen_size
+                        ? "screen.bin"
+                        : "the character plane (left by the colour passes)",
+                    value, replayed.marked[i] ? "" : "not ", static_cast<int>(scan::MARKER_CODE));
+      return;
+    }
+  }
+  if (replayed.bits_used < bits.size) {
+    std::snprintf(out.message, sizeof out.message,
+                  "rle3 holds %zu bits, %zu more than these planes give", bits.size,
+                  bits.size - replayed.bits_used);
+    return;
+  }
+  out.outcome = verdict::match;
+}
+
+}  // namespace app

@@ -1,0 +1,71 @@
+// Replaying the passes from the cells' classes and a bit stream: the
+// decoder's half of the scanning stage.
+
+#include "scan.h"
+
+namespace scan {
+namespace {
+
+// A cell buffer that holds SENTINEL_BYTE where the plane does and something
+// else elsewhere: all that the walk looks at.
+void build_walk_cells(const plane_classes& classes, cell_buffer& walk) {
+  for (int i = 0; i < CELL_COUNT; ++i) {
+    walk[i] = classes[i] == cell_class::sentinel ? SENTINEL_BYTE : 1;
+  }
+  fill_sentinels(walk);
+}
+
+}  // namespace
+
+void replay_passes(const scan_tables& tables, const plane_classes& colors,
+                   const plane_classes& characters, std::span<const char> bits,
+                   replayed_screen& out) {
+  out.taken_by.fill(NOT_TAKEN);
+  out.marked.fill(false);
+  out.ran_out = false;
+  std::size_t next = 0;
+  cell_buffer walk;
+  std::array<bool, CELL_COUNT> present;  // non-empty: the cell yields a bit
+
+  // Takes the next bit for the cell at p, if the cell yields one; true for a
+  // '1', which empties the cell.
+  auto take_bit = [&](std::size_t p) {
+    if (!present[p]) {
+      return false;
+    }
+    if (next == bits.size()) {
+      out.ran_out = true;
+      return false;
+    }
+    if (bits[next++] != BIT_ONE) {
+      return false;
+    }
+    present[p] = false;
+    return true;
+  };
+
+  build_walk_cells(colors, walk);
+  for (int i = 0; i < CELL_COUNT; ++i) {
+    present[i] = colors[i] != cell_class::empty;
+  }
+  for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
+    walk_positions(walk, tables.walk_modulus, tables.strides[k], [&](std::size_t p) {
+      if (take_bit(p)) {
+        out.taken_by[p] = tables.color_order[k];
+      }
+    });
+  }
+
+  build_walk_cells(characters, walk);
+  for (int i = 0; i < CELL_COUNT; ++i) {
+    present[i] = characters[i] != cell_class::empty;
+  }
+  walk_positions(walk, tables.walk_modulus, tables.strides[0], [&](std::size_t p) {
+    if (take_bit(p)) {
+      out.marked[p] = true;
+    }
+  });
+  out.bits_used = next;
+}
+
+}  // namespace scan

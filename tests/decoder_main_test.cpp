@@ -1,0 +1,139 @@
+// screen-decoder as a user runs it: it verifies what screen-encoder wrote,
+// and rejects damaged or mismatched streams with the right status.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::temp_folder;
+using testing_support::write_file;
+
+const fs::path FIXTURES = FIXTURE_DIR;
+const fs::path EXAMPLES = EXAMPLE_DIR;
+const std::string ENCODER = ENCODER_PATH;
+const std::string DECODER = DECODER_PATH;
+
+class DecoderRun : public ::testing::Test {
+ protected:
+  // Encodes the planes in `source` in the test's folder.
+  void encode(const fs::path& source) {
+    fs::copy_file(source / "colors.bin", folder.path() / "colors.bin");
+    fs::copy_file(source / "screen.bin", folder.path() / "screen.bin");
+    ASSERT_EQ(run_program(ENCODER, folder.path()).exit_status, 0);
+  }
+
+  testing_support::run_result decode(std::vector<std::string> arguments = {}) {
+    testing_support::run_options options;
+    options.arguments = std::move(arguments);
+    return run_program(DECODER, folder.path(), options);
+  }
+
+  void set_cell(const char* plane, std::size_t cell, char value) {
+    std::string bytes = read_file(folder.path() / plane);
+    bytes.at(cell) = value;
+    write_file(folder.path() / plane, bytes);
+  }
+
+  temp_folder folder;
+};
+
+TEST_F(DecoderRun, VerifiesTheSampleAndEveryFixture) {
+  const fs::path sources[] = {
+      EXAMPLES,
+      FIXTURES / "all-zero",      FIXTURES / "worst-case",   FIXTURES / "high-values",
+      FIXTURES / "sentinels",     FIXTURES / "sentinel-at-zero", FIXTURES / "all-sentinel",
+      FIXTURES / "only-cell-zero", FIXTURES / "short-colors", FIXTURES / "short-screen",
+      FIXTURES / "empty-files",   FIXTURES / "long-files",   FIXTURES / "random-text",
+  };
+  for (const fs::path& source : sources) {
+    SCOPED_TRACE(source.string());
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      fs::remove(entry.path());
+    }
+    encode(source);
+    const auto result = decode();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::size_t bits = read_file(folder.path() / "bits").size();
+    EXPECT_TRUE(result.out.starts_with("rle3 matches colors.bin and screen.bin: " +
+                                       std::to_string(bits) + " bits in "))
+        << result.out;
+  }
+}
+
+TEST_F(DecoderRun, WritesTheBitStreamAndChangesNoFile) {
+  encode(EXAMPLES);
+  write_file(folder.path() / "bits", "not the bits");
+  const auto result = decode({"--bits"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "bits"));
+  EXPECT_EQ(read_file(folder.path() / "bits"), "not the bits");
+  EXPECT_EQ(read_file(folder.path() / "rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+}
+
+TEST_F(DecoderRun, NamesTheFirstCellThatDiffers) {
+  encode(EXAMPLES);
+  set_cell("colors.bin", 163, 1);  // was 6; a cell of the same class keeps the walk
+  auto result = decode();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-decoder: cell 163 (row 4, column 3): colors.bin holds 1, rle3 says colour 6\n");
+
+  set_cell("colors.bin", 163, 6);
+  set_cell("screen.bin", 880, 'X');  // was '_'
+  result = decode();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-decoder: cell 880 (row 22, column 0): screen.bin holds 88, rle3 says 95\n");
+}
+
+TEST_F(DecoderRun, RejectsADamagedStream) {
+  encode(EXAMPLES);
+  const std::string good = read_file(folder.path() / "rle3");
+  const struct {
+    std::string rle3;
+    int status;
+  } cases[] = {
+      {good.substr(0, good.size() - 1), 2},            // the last code cut short
+      {good + "0", 2},                                 // a code begun and not ended
+      {good + "1", 1},                                 // a bit more than the planes give
+      {"1" + good.substr(1), 1},                       // the first run one '0' shorter
+      {good.substr(0, 100) + "\n" + good.substr(101), 2},
+      {std::string(40, '0') + "1", 2},                 // a run too long for any screen
+      {"", 2},
+  };
+  for (const auto& c : cases) {
+    write_file(folder.path() / "rle3", c.rle3);
+    const auto result = decode();
+    EXPECT_EQ(result.exit_status, c.status) << result.err;
+    EXPECT_TRUE(result.err.starts_with("screen-decoder: ")) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  write_file(folder.path() / "rle3", "0012");
+  const auto result = decode({"--bits"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "screen-decoder: rle3: byte 3: a byte other than '0' or '1'\n");
+}
+
+TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
+  encode(EXAMPLES);
+  auto result = decode({"--verbose"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "screen-decoder: usage: screen-decoder [--bits]\n");
+  fs::remove(folder.path() / "screen.bin");
+  result = decode();
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "screen-decoder: cannot read screen.bin: No such file or directory\n");
+  fs::remove(folder.path() / "rle3");
+  result = decode({"--bits"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "screen-decoder: cannot read rle3: No such file or directory\n");
+}
+
+}  // namespace

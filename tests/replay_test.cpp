@@ -1,0 +1,100 @@
+// Replaying the passes from the cells' classes and the bit stream.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scan.h"
+
+namespace {
+
+using scan::CELL_COUNT;
+
+struct screen {
+  std::array<std::uint8_t, CELL_COUNT> colors{};
+  std::array<std::uint8_t, CELL_COUNT> characters{};
+};
+
+class Replay : public ::testing::Test {
+ protected:
+  Replay() { scan::prepare_scan_tables(tables); }
+
+  // Encodes `s` and replays what it wrote.
+  void encode_and_replay(const screen& s) {
+    scan::cell_buffer cells{};
+    scan::fill_sentinels(cells);
+    scan::load_plane(cells, s.colors.data(), CELL_COUNT);
+    bits.size = 0;
+    scan::run_color_passes(cells, tables, bits);
+    for (int i = 0; i < CELL_COUNT; ++i) {
+      colors[i] = scan::classify(s.colors[i]);
+    }
+    left = cells;
+    scan::load_plane(cells, s.characters.data(), CELL_COUNT);
+    scan::run_character_pass(cells, tables, bits);
+    for (int i = 0; i < CELL_COUNT; ++i) {
+      characters[i] = scan::classify(s.characters[i]);
+    }
+    scan::replay_passes(tables, colors, characters, {bits.bits.data(), bits.size}, replayed);
+  }
+
+  // The replay names the colour of every cell that a pass emptied and marks
+  // exactly the cells of MARKER_CODE.
+  void expect_rebuilt(const screen& s) {
+    EXPECT_FALSE(replayed.ran_out);
+    EXPECT_EQ(replayed.bits_used, bits.size);
+    for (int i = 0; i < CELL_COUNT; ++i) {
+      const bool taken = s.colors[i] != 0 && left[i] == 0;
+      EXPECT_EQ(replayed.taken_by[i], taken ? s.colors[i] : scan::NOT_TAKEN) << "cell " << i;
+      EXPECT_EQ(replayed.marked[i], s.characters[i] == scan::MARKER_CODE) << "cell " << i;
+    }
+  }
+
+  scan::scan_tables tables;
+  scan::bit_stream bits;
+  scan::cell_buffer left;  // the colour plane as its passes left it
+  scan::plane_classes colors;
+  scan::plane_classes characters;
+  scan::replayed_screen replayed;
+};
+
+TEST_F(Replay, RebuildsARandomScreenWithSentinels) {
+  std::mt19937 random(7);
+  screen s;
+  for (int i = 0; i < CELL_COUNT; ++i) {
+    s.colors[i] = static_cast<std::uint8_t>(random() % 18);  // 16 and 17 are left too
+    s.characters[i] = random() % 4 == 0 ? scan::MARKER_CODE : 'A' + random() % 26;
+  }
+  for (const int i : {0, 1, 2, 500, 999}) {
+    s.colors[i] = scan::SENTINEL_BYTE;
+    s.characters[(i + 7) % CELL_COUNT] = scan::SENTINEL_BYTE;
+  }
+  encode_and_replay(s);
+  expect_rebuilt(s);
+}
+
+TEST_F(Replay, RebuildsTheAllSentinelScreen) {
+  screen s;
+  s.colors.fill(scan::SENTINEL_BYTE);
+  s.characters.fill(scan::SENTINEL_BYTE);
+  s.characters[0] = scan::MARKER_CODE;
+  encode_and_replay(s);
+  EXPECT_EQ(bits.size, 14001u);  // cell 0 a thousand times a colour pass, then its '1'
+  expect_rebuilt(s);
+}
+
+TEST_F(Replay, TellsAStreamThatIsTooShortOrTooLong) {
+  screen s;
+  s.colors.fill(6);
+  s.characters.fill(scan::MARKER_CODE);
+  encode_and_replay(s);
+  ASSERT_EQ(bits.size, 2000u);
+  scan::replay_passes(tables, colors, characters, {bits.bits.data(), 1999}, replayed);
+  EXPECT_TRUE(replayed.ran_out);
+  bits.bits[2000] = '0';
+  scan::replay_passes(tables, colors, characters, {bits.bits.data(), 2001}, replayed);
+  EXPECT_FALSE(replayed.ran_out);
+  EXPECT_EQ(replayed.bits_used, 2000u);
+}
+
+}  // namespace
