@@ -24,7 +24,8 @@ void replay_passes(const scan_tables& tables, const plane_classes& colors,
   out.marked.fill(false);
   out.ran_out = false;
   std::size_t next = 0;
-  cell_buffer walk;
+  cell_buffer walk_cells;
+  walk order;
   std::array<bool, CELL_COUNT> present;  // non-empty: the cell yields a bit
 
   // Takes the next bit for the cell at p, if the cell yields one; true for a
@@ -44,27 +45,29 @@ void replay_passes(const scan_tables& tables, const plane_classes& colors,
     return true;
   };
 
-  build_walk_cells(colors, walk);
+  build_walk_cells(colors, walk_cells);
   for (int i = 0; i < CELL_COUNT; ++i) {
     present[i] = colors[i] != cell_class::empty;
   }
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
-    walk_positions(walk, tables.walk_modulus, tables.strides[k], [&](std::size_t p) {
+    walk_order(walk_cells, tables.walk_modulus, tables.strides[k], order);
+    for (const std::uint16_t p : order) {
       if (take_bit(p)) {
         out.taken_by[p] = tables.color_order[k];
       }
-    });
+    }
   }
 
-  build_walk_cells(characters, walk);
+  build_walk_cells(characters, walk_cells);
   for (int i = 0; i < CELL_COUNT; ++i) {
     present[i] = characters[i] != cell_class::empty;
   }
-  walk_positions(walk, tables.walk_modulus, tables.strides[0], [&](std::size_t p) {
+  walk_order(walk_cells, tables.walk_modulus, tables.strides[0], order);
+  for (const std::uint16_t p : order) {
     if (take_bit(p)) {
       out.marked[p] = true;
     }
-  });
+  }
   out.bits_used = next;
 }
 

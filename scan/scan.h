@@ -83,45 +83,30 @@ void fill_sentinels(cell_buffer& cells);
 // were). Bytes after the first CELL_COUNT are ignored.
 void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size);
 
-// The walk's step: from position p, advance by `stride` modulo
-// `walk_modulus`, and keep advancing while the position holds SENTINEL_BYTE.
-// As the modulus is prime, walk_modulus advances bring the walk back to p, so
-// it stops there at the latest: on a plane that is all SENTINEL_BYTE the walk
-// stays on p instead of searching for ever.
-// Requires: 0 <= p < walk_modulus, 1 <= stride < walk_modulus, and
-// walk_modulus no larger than the buffer.
-inline std::size_t next_position(const cell_buffer& cells, std::size_t walk_modulus,
-                                 std::size_t p, std::size_t stride) {
-  const std::size_t start = p;
-  do {
-    // Both terms lie below the modulus, so one subtraction reduces the sum.
-    p += stride;
-    if (p >= walk_modulus) {
-      p -= walk_modulus;
-    }
-  } while (cells[p] == SENTINEL_BYTE && p != start);
-  return p;
-}
+// The stride walk. From cell 0, a pass steps by `stride` modulo
+// `walk_modulus` and steps on past every position that holds SENTINEL_BYTE.
+// As the modulus is prime and the stride below it, the steps go through
+// every position once before they come back to 0: one lap of the cycle. So
+// the positions of a lap that hold no SENTINEL_BYTE are the walk's stops, in
+// order, lap after lap, and a lap is all a pass needs to know of the walk:
+// however many cells hold SENTINEL_BYTE, a pass costs one lap and its
+// CELL_COUNT visits. On a plane without SENTINEL_BYTE the first lap covers
+// every cell; with m of them among cells 1 to 999, the last m positions of a
+// pass go round again from the first stops. Should every position hold
+// SENTINEL_BYTE, the walk has no stop to go to and stays on cell 0.
+//
+// The positions that a pass processes, in order: CELL_COUNT of them.
+inline constexpr std::size_t WALK_SIZE = CELL_COUNT;
+using walk = std::array<std::uint16_t, WALK_SIZE>;
 
-// Calls visit(p) for each of the CELL_COUNT positions that a pass with
-// `stride` processes, in order, starting at cell 0 whatever it holds. The
-// passes and their replay both walk through here. `visit` may change the
-// cells; the step after each visit sees them as it left them.
-// Requires: as next_position.
-template <class Visit>
-void walk_positions(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
-                    Visit&& visit) {
-  const auto modulus = static_cast<std::size_t>(walk_modulus);
-  const auto step = static_cast<std::size_t>(stride);
-  std::size_t p = 0;
-  for (int processed = 0;;) {
-    visit(p);
-    if (++processed == CELL_COUNT) {
-      break;  // the position a last step would reach is not processed
-    }
-    p = next_position(cells, modulus, p, step);
-  }
-}
+// Sets `order` to the positions that a pass with `stride` processes over
+// `cells`, in order, starting with cell 0 whatever it holds. The passes and
+// their replay both walk by it. As a pass never empties a cell that holds
+// SENTINEL_BYTE, the order holds for the whole pass.
+// Requires: 1 <= stride < walk_modulus; walk_modulus prime and no larger
+// than the buffer.
+void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
+                walk& order);
 
 // The bit stream as it is built: bits[0..size) hold '0' and '1'.
 struct bit_stream {
@@ -132,12 +117,14 @@ struct bit_stream {
 // One pass: walks CELL_COUNT positions from cell 0 with `stride`, appends a
 // bit to `out` for every non-empty cell it processes, and empties the cells
 // that hold `target` (a cell byte is compared as unsigned).
-// Requires: prepared `tables`; 1 <= stride < walk_modulus; room in `out` for
-// CELL_COUNT more bits. Changes: the matched cells and `out`.
+// Requires: prepared `tables`; 1 <= stride < walk_modulus; `target` is not
+// SENTINEL_BYTE, which the walk steps over; room in `out` for CELL_COUNT
+// more bits. Changes: the matched cells and `out`.
 void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
                 std::int32_t stride, bit_stream& out);
 
-// The 14 colour passes, color_order[k] with strides[k] for k = 1 to 14.
+// The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
+// to 14 in order.
 // Requires: prepared `tables`; room in `out` for 14 * CELL_COUNT more bits.
 void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
 

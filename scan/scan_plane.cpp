@@ -16,12 +16,45 @@ void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size)
   std::copy_n(plane, std::min<std::size_t>(size, CELL_COUNT), cells.begin());
 }
 
-void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
-                std::int32_t stride, bit_stream& out) {
-  assert(stride >= 1 && stride < tables.walk_modulus);
+void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
+                walk& order) {
+  const auto modulus = static_cast<std::size_t>(walk_modulus);
+  const auto step = static_cast<std::size_t>(stride);
+  // The stops of one lap, from the first step on. The lap ends back at 0,
+  // so cell 0 is its last stop unless it holds SENTINEL_BYTE.
+  std::array<std::uint16_t, CELL_COUNT + SENTINEL_COUNT> lap;
+  std::size_t lap_size = 0;
+  std::size_t p = 0;
+  do {
+    // Both terms lie below the modulus, so one subtraction reduces the sum.
+    p += step;
+    if (p >= modulus) {
+      p -= modulus;
+    }
+    if (cells[p] != SENTINEL_BYTE) {
+      lap[lap_size++] = static_cast<std::uint16_t>(p);
+    }
+  } while (p != 0);
+
+  order[0] = 0;
+  if (lap_size == 0) {
+    std::fill(order.begin() + 1, order.end(), 0);  // no stop to go to
+    return;
+  }
+  for (std::size_t next = 1; next < WALK_SIZE; next += lap_size) {
+    std::copy_n(lap.begin(), std::min(lap_size, WALK_SIZE - next), order.begin() + next);
+  }
+}
+
+namespace {
+
+// A pass along a walk already taken: one bit for every non-empty cell, and
+// the cells holding `target` emptied.
+void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out) {
+  assert(target != SENTINEL_BYTE);
   assert(out.size + CELL_COUNT <= out.bits.size());
   char* bit = out.bits.data() + out.size;
-  walk_positions(cells, tables.walk_modulus, stride, [&](std::size_t p) {
+  for (const std::uint16_t p : order) {
     const std::uint8_t v = cells[p];
     if (v != 0) {
       const bool hit = v == target;
@@ -30,13 +63,34 @@ void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t targ
         cells[p] = 0;
       }
     }
-  });
+  }
   out.size = static_cast<std::size_t>(bit - out.bits.data());
 }
 
+}  // namespace
+
+void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
+                std::int32_t stride, bit_stream& out) {
+  assert(stride >= 1 && stride < tables.walk_modulus);
+  walk order;
+  walk_order(cells, tables.walk_modulus, stride, order);
+  scan_walk(cells, order, target, out);
+}
+
 void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out) {
+  // A pass never empties a cell that holds SENTINEL_BYTE, so passes with
+  // the same stride walk the plane in the same order: the first of them
+  // takes the walk and the others follow it.
+  std::array<walk, COLOR_PASS_COUNT + 1> walks;
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
-    scan_plane(cells, tables, tables.color_order[k], tables.strides[k], out);
+    int first = 1;
+    while (tables.strides[first] != tables.strides[k]) {
+      ++first;
+    }
+    if (first == k) {
+      walk_order(cells, tables.walk_modulus, tables.strides[k], walks[k]);
+    }
+    scan_walk(cells, walks[first], tables.color_order[k], out);
   }
 }
 

@@ -33,16 +33,11 @@ class ScanPlane : public ::testing::Test {
     return {bits.bits.data(), bits.size};
   }
 
-  // The positions a pass processes, in order, found by marking each cell
-  // with a distinct non-target value and watching which bit comes when.
+  // The positions a pass with `stride` processes, in order.
   std::vector<int> walk_order(std::int32_t stride) {
-    std::vector<int> order;
-    int p = 0;
-    for (int i = 0; i < CELL_COUNT; ++i) {
-      order.push_back(p);
-      p = scan::next_position(cells, tables.walk_modulus, p, stride);
-    }
-    return order;
+    scan::walk order;
+    scan::walk_order(cells, tables.walk_modulus, stride, order);
+    return {order.begin(), order.end()};
   }
 
   scan::scan_tables tables;
@@ -138,7 +133,7 @@ TEST_F(ScanPlane, OnlyCellZeroLeftIsProcessedAThousandTimes) {
 TEST_F(ScanPlane, AllSentinelPlaneEndsWithCellZeroAThousandTimes) {
   fill_plane(SENTINEL_BYTE);
   for (const std::int32_t stride : {1, 39, 974}) {
-    EXPECT_EQ(scan::next_position(cells, tables.walk_modulus, 0, stride), 0);
+    EXPECT_EQ(walk_order(stride), std::vector<int>(CELL_COUNT, 0));
   }
   EXPECT_EQ(color_passes(), std::string(14000, '0'));
 }

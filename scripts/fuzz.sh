@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for a bounded time, seeded with
+# the test fixtures: encode_fuzz with each fixture's two planes end to end,
+# decode_fuzz with each fixture's "rle3". Fails on the first finding.
+#
+# Run from anywhere: bash scripts/fuzz.sh [seconds per target, default 60]
+set -euo pipefail
+
+seconds="${1:-60}"
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+cmake --workflow --preset fuzz
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/encode" "$work/decode"
+for fixture in tests/fixtures/*/; do
+  name="$(basename "$fixture")"
+  # encode_fuzz splits its input in halves: colours, then characters.
+  cat "$fixture/colors.bin" "$fixture/screen.bin" >"$work/encode/$name"
+  cp "$fixture/rle3" "$work/decode/$name"
+done
+
+for target in encode decode; do
+  echo "== ${target}_fuzz for ${seconds} s"
+  # The corpus folder is a scratch copy: new inputs go there, not into the
+  # repository. A finding stops the run and leaves its input in the work
+  # folder, which is shown below.
+  status=0
+  build/fuzz/bin/"${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" >"$work/$target.log" 2>&1 ||
+    status=$?
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::number_of_executed_units|ERROR|SUMMARY|_fuzz: ' \
+    "$work/$target.log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "${target}_fuzz failed with status $status" >&2
+    tail -40 "$work/$target.log" >&2
+    for artifact in "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-*; do
+      if [ -e "$artifact" ]; then
+        echo "input $artifact:" >&2
+        od -An -tx1 "$artifact" | head -20 >&2
+      fi
+    done
+    exit 1
+  fi
+done
