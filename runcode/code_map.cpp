@@ -17,10 +17,4 @@ void prepare_code_map(code_tables& tables) {
   }
 }
 
-std::uint32_t code_value(const code_tables& tables, std::uint32_t count) {
-  // Runs of 256 or more equal bits are common (the '0's of absent colours
-  // join up); past the map they keep their own length as v.
-  return count + 1 < CODE_MAP_SIZE ? tables.code_map[count + 1] : count + 1;
-}
-
 }  // namespace runcode

@@ -79,8 +79,12 @@ struct code_tables {
 void prepare_code_map(code_tables& tables);
 
 // The v that codes `count`: code_map[count + 1], or count + 1 past the map.
+// Runs of 256 or more equal bits are common (the '0's of absent colours
+// join up); past the map they keep their own length as v.
 // Requires: a prepared map; count < UINT32_MAX.
-std::uint32_t code_value(const code_tables& tables, std::uint32_t count);
+inline std::uint32_t code_value(const code_tables& tables, std::uint32_t count) {
+  return count + 1 < CODE_MAP_SIZE ? tables.code_map[count + 1] : count + 1;
+}
 
 // The longest code: v < 2^32 has N <= 31.
 inline constexpr std::size_t MAX_GAMMA_CODE_SIZE = 2 * 31 + 1;

@@ -41,8 +41,11 @@ void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_
     std::fill(order.begin() + 1, order.end(), 0);  // no stop to go to
     return;
   }
-  for (std::size_t next = 1; next < WALK_SIZE; next += lap_size) {
-    std::copy_n(lap.begin(), std::min(lap_size, WALK_SIZE - next), order.begin() + next);
+  const std::size_t first_lap = std::min(lap_size, WALK_SIZE - 1);
+  std::copy_n(lap.begin(), first_lap, order.begin() + 1);
+  // Later laps repeat the first.
+  for (std::size_t i = 1 + first_lap; i < WALK_SIZE; ++i) {
+    order[i] = order[i - lap_size];
   }
 }
 

@@ -138,6 +138,23 @@ TEST_F(ScanPlane, AllSentinelPlaneEndsWithCellZeroAThousandTimes) {
   EXPECT_EQ(color_passes(), std::string(14000, '0'));
 }
 
+TEST_F(ScanPlane, ColorPassesAreTheFourteenPassesInOrder) {
+  // The passes share walks between equal strides; that must change nothing.
+  for (int i = 0; i < CELL_COUNT; ++i) {
+    cells[i] = static_cast<std::uint8_t>((i * 7 + i / 40) % 17);
+  }
+  cells[3] = cells[500] = cells[998] = SENTINEL_BYTE;
+  scan::cell_buffer copy = cells;
+  const std::string together = color_passes();
+  std::swap(copy, cells);
+  std::string one_by_one;
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    one_by_one += pass(tables.color_order[k], tables.strides[k]);
+  }
+  EXPECT_EQ(together, one_by_one);
+  EXPECT_EQ(cells, copy);
+}
+
 TEST_F(ScanPlane, CharacterPassMarksTheMarkerCode) {
   cells[0] = scan::MARKER_CODE;
   cells[39] = 'A';
