@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
       break;
   }
   char line[128];
-  const int length = std::snprintf(line, sizeof line,
-                                   "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
-                                   result.decoded.bit_count, result.decoded.code_count,
-                                   result.decoded.code_count == 1 ? "" : "s");
+  const int length = std::snprintf(
+      line, sizeof line, "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
+      result.decoded.bit_count, result.decoded.code_count,
+      result.decoded.code_count == 1 ? "" : "s");
   if (const int error = app::write_standard_output({line, static_cast<std::size_t>(length)})) {
     app::report_error(PROGRAM, "cannot write", "standard output", error);
     return TROUBLE;

@@ -128,9 +128,7 @@ void discard_file(staged_file& staged) {
   }
 }
 
-int write_standard_output(std::span<const char> bytes) {
-  return write_all(STDOUT_FILENO, bytes);
-}
+int write_standard_output(std::span<const char> bytes) { return write_all(STDOUT_FILENO, bytes); }
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
@@ -140,8 +138,7 @@ void report_error(const char* program, const char* what, const char* name, int e
     std::snprintf(message, sizeof message, "%s: %s %s: %s\n", program, what, name,
                   std::strerror(error));
   } else {
-    std::snprintf(message, sizeof message, "%s: %s: %s\n", program, what,
-                  std::strerror(error));
+    std::snprintf(message, sizeof message, "%s: %s: %s\n", program, what, std::strerror(error));
   }
   write_standard_error(message);
 }

@@ -76,19 +76,19 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   }
 
   scan::replayed_screen replayed;
-  scan::replay_passes(tables, color_classes, character_classes,
-                      {bits.bits.data(), bits.size}, replayed);
+  scan::replay_passes(tables, color_classes, character_classes, {bits.bits.data(), bits.size},
+                      replayed);
   out.outcome = verdict::mismatch;
   if (replayed.ran_out) {
-    std::snprintf(out.message, sizeof out.message,
-                  "rle3 holds %zu bits, too few for these planes", bits.size);
+    std::snprintf(out.message, sizeof out.message, "rle3 holds %zu bits, too few for these planes",
+                  bits.size);
     return;
   }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const int value = color_plane[i];
     const std::int32_t taken_by = replayed.taken_by[i];
-    const bool fits = taken_by == scan::NOT_TAKEN ? !is_color_target(tables, value)
-                                                  : value == taken_by;
+    const bool fits =
+        taken_by == scan::NOT_TAKEN ? !is_color_target(tables, value) : value == taken_by;
     if (!fits) {
       char says[64];
       if (taken_by == scan::NOT_TAKEN) {

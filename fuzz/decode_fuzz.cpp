@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "failure offset outside the stream");
     return 0;
   }
-  const std::size_t size_again =
-      runcode::encode_runs(tables, {bits, result.bit_count}, codes);
+  const std::size_t size_again = runcode::encode_runs(tables, {bits, result.bit_count}, codes);
   check(size_again == size && std::memcmp(codes, data, size) == 0,
         "decoded bits encode to another stream");
   return 0;

@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app::encode_screen(colors, screen, encoded);
 
   check(encoded.bits.size <= scan::MAX_BITS, "more bits than a screen has");
-  check(encoded.rle3_size <= runcode::max_run_code_size(encoded.bits.size),
-        "rle3 over its bound");
+  check(encoded.rle3_size <= runcode::max_run_code_size(encoded.bits.size), "rle3 over its bound");
   app::verify_screen(colors, screen, encoded.rle3_bytes(), decoded, verified);
   check(verified.outcome == app::verdict::match, verified.message);
   check(decoded.size == encoded.bits.size &&

@@ -1,8 +1,8 @@
 // The code map: the permutation of run counts applied before gamma coding.
 
-#include "runcode.h"
-
 #include <utility>
+
+#include "runcode.h"
 
 namespace runcode {
 

@@ -1,15 +1,15 @@
 // The Elias gamma writer.
 
-#include "runcode.h"
-
 #include <bit>
+
+#include "runcode.h"
 
 namespace runcode {
 
 std::size_t write_gamma_code(const code_tables& tables, std::uint32_t count, char* out) {
   const std::uint32_t v = code_value(tables, count);
   // The map keeps 0 at entry 0 only, so v >= 1 and N is well defined.
-  const int n = std::bit_width(v) - 1;
+  const int n = static_cast<int>(std::bit_width(v)) - 1;
   char* next = out;
   for (int i = 0; i < n; ++i) {
     *next++ = '0';

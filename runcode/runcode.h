@@ -68,7 +68,7 @@ inline constexpr int CODE_MAP_SIZE = 256;
 // filled by prepare_code_map().
 struct code_tables {
   // Entry i names the partner of code_map[i]; 0 means no swap.
-  std::array<std::uint8_t, SWAP_COUNT> code_swaps = {0, 0, 0,  0, 0,  0,  0,  8,
+  std::array<std::uint8_t, SWAP_COUNT> code_swaps = {0, 0, 0, 0,  0, 0,  0,  8,
                                                      0, 0, 0, 17, 0, 25, 25, 18};
   std::array<std::uint8_t, CODE_MAP_SIZE> code_map = {};
 };
@@ -103,8 +103,7 @@ constexpr std::size_t max_run_code_size(std::size_t bit_count) {
 // written.
 // Requires: a prepared map; `bits` holds only '0' and '1', and fewer than
 // UINT32_MAX of them; out.size() >= max_run_code_size(bits.size()).
-std::size_t encode_runs(const code_tables& tables, std::span<const char> bits,
-                        std::span<char> out);
+std::size_t encode_runs(const code_tables& tables, std::span<const char> bits, std::span<char> out);
 
 // -- Decoding -----------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 // Splitting the bit stream into runs and coding them, and the way back.
 
-#include "runcode.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+
+#include "runcode.h"
 
 namespace runcode {
 

@@ -51,15 +51,14 @@ inline constexpr char BIT_ONE = '1';
 // `scan_tables{}` must go through prepare_scan_tables() once before any pass
 // uses it.
 struct scan_tables {
-  std::array<std::int32_t, TABLE_SIZE> color_order = {0, 6, 9, 8, 11, 1, 12, 15,
-                                                      2, 13, 4, 3, 10, 14, 5, 7};
+  std::array<std::int32_t, TABLE_SIZE> color_order = {0, 6,  9, 8, 11, 1,  12, 15,
+                                                      2, 13, 4, 3, 10, 14, 5,  7};
   // Entry i names the partner of color_order[i]; 0 means no swap.
   std::array<std::uint8_t, TABLE_SIZE> color_swaps = {0, 0, 5, 0, 8, 3, 8, 9,
                                                       8, 0, 0, 0, 0, 0, 0, 14};
   // strides[0] is the character pass's; strides[1..14] the colour passes'.
-  std::array<std::int32_t, TABLE_SIZE> strides = {974, 1,    39,  974, 1014, 1013,
-                                                  974, 487,  513, 1013, 713, 437,
-                                                  577, 974,  466, 1};
+  std::array<std::int32_t, TABLE_SIZE> strides = {974, 1,    39,  974, 1014, 1013, 974, 487,
+                                                  513, 1013, 713, 437, 577,  974,  466, 1};
   std::int32_t walk_modulus = 1013;
 };
 

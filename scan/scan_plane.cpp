@@ -1,10 +1,10 @@
 // The stride walk over the cell buffer and the passes that write the bit
 // stream.
 
-#include "scan.h"
-
 #include <algorithm>
 #include <cassert>
+
+#include "scan.h"
 
 namespace scan {
 

@@ -1,8 +1,8 @@
 // Preparation of the scan tables from their stored values.
 
-#include "scan.h"
-
 #include <utility>
+
+#include "scan.h"
 
 namespace scan {
 

@@ -47,10 +47,18 @@ class DecoderRun : public ::testing::Test {
 TEST_F(DecoderRun, VerifiesTheSampleAndEveryFixture) {
   const fs::path sources[] = {
       EXAMPLES,
-      FIXTURES / "all-zero",      FIXTURES / "worst-case",   FIXTURES / "high-values",
-      FIXTURES / "sentinels",     FIXTURES / "sentinel-at-zero", FIXTURES / "all-sentinel",
-      FIXTURES / "only-cell-zero", FIXTURES / "short-colors", FIXTURES / "short-screen",
-      FIXTURES / "empty-files",   FIXTURES / "long-files",   FIXTURES / "random-text",
+      FIXTURES / "all-zero",
+      FIXTURES / "worst-case",
+      FIXTURES / "high-values",
+      FIXTURES / "sentinels",
+      FIXTURES / "sentinel-at-zero",
+      FIXTURES / "all-sentinel",
+      FIXTURES / "only-cell-zero",
+      FIXTURES / "short-colors",
+      FIXTURES / "short-screen",
+      FIXTURES / "empty-files",
+      FIXTURES / "long-files",
+      FIXTURES / "random-text",
   };
   for (const fs::path& source : sources) {
     SCOPED_TRACE(source.string());
@@ -61,8 +69,8 @@ TEST_F(DecoderRun, VerifiesTheSampleAndEveryFixture) {
     const auto result = decode();
     EXPECT_EQ(result.exit_status, 0) << result.err;
     const std::size_t bits = read_file(folder.path() / "bits").size();
-    EXPECT_TRUE(result.out.starts_with("rle3 matches colors.bin and screen.bin: " +
-                                       std::to_string(bits) + " bits in "))
+    EXPECT_TRUE(result.out.starts_with(
+        "rle3 matches colors.bin and screen.bin: " + std::to_string(bits) + " bits in "))
         << result.out;
   }
 }
@@ -100,12 +108,12 @@ TEST_F(DecoderRun, RejectsADamagedStream) {
     std::string rle3;
     int status;
   } cases[] = {
-      {good.substr(0, good.size() - 1), 2},            // the last code cut short
-      {good + "0", 2},                                 // a code begun and not ended
-      {good + "1", 1},                                 // a bit more than the planes give
-      {"1" + good.substr(1), 1},                       // the first run one '0' shorter
+      {good.substr(0, good.size() - 1), 2},  // the last code cut short
+      {good + "0", 2},                       // a code begun and not ended
+      {good + "1", 1},                       // a bit more than the planes give
+      {"1" + good.substr(1), 1},             // the first run one '0' shorter
       {good.substr(0, 100) + "\n" + good.substr(101), 2},
-      {std::string(40, '0') + "1", 2},                 // a run too long for any screen
+      {std::string(40, '0') + "1", 2},  // a run too long for any screen
       {"", 2},
   };
   for (const auto& c : cases) {

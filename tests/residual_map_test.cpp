@@ -23,9 +23,8 @@ TEST(ResidualMap, ShowsEachValueShiftedBy48) {
   const struct {
     std::uint8_t value;
     char shown;
-  } cases[] = {{0, '.'},  {1, '1'},   {5, '5'},    {9, '9'},          {10, ':'},
-               {15, '?'}, {17, 'A'},  {79, '\x7f'}, {218, '\n'},     {235, '\x1b'},
-               {254, '.'}, {255, '/'}};
+  } cases[] = {{0, '.'},  {1, '1'},     {5, '5'},    {9, '9'},      {10, ':'},  {15, '?'},
+               {17, 'A'}, {79, '\x7f'}, {218, '\n'}, {235, '\x1b'}, {254, '.'}, {255, '/'}};
   for (const auto& c : cases) {
     scan::cell_buffer cells{};
     cells[41] = c.value;  // row 1, column 1

@@ -21,17 +21,30 @@ TEST(EncodeRuns, CodesTheRunsAfterALeadingZero) {
     std::string bits;
     std::string rle3;
   } cases[] = {
-      {"", "1"},                                // the leading '0' alone
-      {"1", "11"},                              // counts 0 and 0
-      {"0", "010"},                             // count 1
-      {"1111111111", "1" "0001010"},            // counts 0 and 9
-      {"1111111", "1" "0001000"},               // count 6 codes as v 8
-      {"11111111", "1" "00111"},                // count 7 codes as v 7
-      {std::string(14, '0'), "000010010"},      // count 14 codes as v 18
-      {"0110", "010" "010" "1"},                // counts 1, 1, 0
-      {std::string(254, '0') + "1", "000000011111111" "1"},
+      {"", "1"},     // the leading '0' alone
+      {"1", "11"},   // counts 0 and 0
+      {"0", "010"},  // count 1
+      {"1111111111",
+       "1"
+       "0001010"},  // counts 0 and 9
+      {"1111111",
+       "1"
+       "0001000"},  // count 6 codes as v 8
+      {"11111111",
+       "1"
+       "00111"},                            // count 7 codes as v 7
+      {std::string(14, '0'), "000010010"},  // count 14 codes as v 18
+      {"0110",
+       "010"
+       "010"
+       "1"},  // counts 1, 1, 0
+      {std::string(254, '0') + "1",
+       "000000011111111"
+       "1"},
       {std::string(255, '0'), "00000000100000000"},  // count 255: v 256
-      {std::string(14000, '0'), "0000000000000" "11011010110001"},
+      {std::string(14000, '0'),
+       "0000000000000"
+       "11011010110001"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encode(c.bits), c.rle3) << "bits of length " << c.bits.size();
@@ -98,15 +111,28 @@ TEST(DecodeRuns, ReportsWhereADamagedStreamGoesWrong) {
     decode_status status;
     std::size_t offset;
   } cases[] = {
-      {"", decode_status::truncated_code, 0},         // not even the last run's code
+      {"", decode_status::truncated_code, 0},  // not even the last run's code
       {"0", decode_status::truncated_code, 0},
-      {"1" "00", decode_status::truncated_code, 1},
-      {"1" "0001", decode_status::truncated_code, 1},  // three bits short
-      {"1" "2", decode_status::bad_byte, 1},
-      {"1" "0x1", decode_status::bad_byte, 2},
-      {"010" "01\n", decode_status::bad_byte, 5},        // a line end is no bit
+      {"1"
+       "00",
+       decode_status::truncated_code, 1},
+      {"1"
+       "0001",
+       decode_status::truncated_code, 1},  // three bits short
+      {"1"
+       "2",
+       decode_status::bad_byte, 1},
+      {"1"
+       "0x1",
+       decode_status::bad_byte, 2},
+      {"010"
+       "01\n",
+       decode_status::bad_byte, 5},  // a line end is no bit
       {std::string(32, '0') + "1", decode_status::run_too_long, 0},
-      {"1" "00000000000000" "100000000000000", decode_status::run_too_long, 1},  // 16,384
+      {"1"
+       "00000000000000"
+       "100000000000000",
+       decode_status::run_too_long, 1},  // 16,384
   };
   for (const auto& c : cases) {
     runcode::decode_result result;

@@ -9,9 +9,9 @@ namespace {
 TEST(PrepareScanTables, GivesThePassOrderAndStrides) {
   scan::scan_tables tables;
   scan::prepare_scan_tables(tables);
-  const std::array<std::int32_t, 16> color_order = {0, 6, 1, 9, 2, 8, 11, 13,
-                                                    12, 15, 4, 3, 10, 14, 7, 5};
-  const std::array<std::int32_t, 16> strides = {974, 1, 39, 974, 1, 39, 974, 487,
+  const std::array<std::int32_t, 16> color_order = {0,  6,  1, 9, 2,  8,  11, 13,
+                                                    12, 15, 4, 3, 10, 14, 7,  5};
+  const std::array<std::int32_t, 16> strides = {974, 1,  39,  974, 1,   39,  974, 487,
                                                 513, 39, 713, 437, 577, 974, 466, 1};
   EXPECT_EQ(tables.color_order, color_order);
   EXPECT_EQ(tables.strides, strides);
