@@ -1,6 +1,6 @@
-# Runs screen-encoder on the sample screen in a folder of its own and shows
-# what it printed and wrote. Called by the run-sample target with
-# ENCODER, SAMPLE_DIR and WORK_DIR set.
+# Runs screen-encoder on the sample screen in a folder of its own, shows what
+# it printed and wrote, and has screen-decoder check the result. Called by
+# the run-sample target with ENCODER, DECODER, SAMPLE_DIR and WORK_DIR set.
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${SAMPLE_DIR}/colors.bin" "${SAMPLE_DIR}/screen.bin" DESTINATION "${WORK_DIR}")
@@ -11,6 +11,12 @@ if(NOT status EQUAL 0)
 endif()
 file(SIZE "${WORK_DIR}/bits" bits_size)
 file(SIZE "${WORK_DIR}/rle3" rle3_size)
-file(READ "${WORK_DIR}/rle3" rle3_start LIMIT 72)
-message(STATUS "Exit status 0. Wrote ${WORK_DIR}/bits (${bits_size} bits) and ${WORK_DIR}/rle3 (${rle3_size} bits):")
-message(STATUS "  ${rle3_start}...")
+file(READ "${WORK_DIR}/rle3" rle3_start LIMIT 64)
+message(STATUS "screen-encoder exited with status 0 and wrote")
+message(STATUS "  ${WORK_DIR}/bits: ${bits_size} bits")
+message(STATUS "  ${WORK_DIR}/rle3: ${rle3_size} bits, starting ${rle3_start}...")
+message(STATUS "Checking it with ${DECODER}:")
+execute_process(COMMAND "${DECODER}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "screen-decoder failed with status ${status}")
+endif()

@@ -24,8 +24,8 @@ done
 for target in encode decode; do
   echo "== ${target}_fuzz for ${seconds} s"
   # The corpus folder is a scratch copy: new inputs go there, not into the
-  # repository. A finding stops the run and leaves its input in the work
-  # folder, which is shown below.
+  # repository. A finding stops the run; its input is kept in
+  # build/fuzz/findings/ and shown below.
   status=0
   build/fuzz/bin/"${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" >"$work/$target.log" 2>&1 ||
@@ -35,9 +35,11 @@ for target in encode decode; do
   if [ "$status" -ne 0 ]; then
     echo "${target}_fuzz failed with status $status" >&2
     tail -40 "$work/$target.log" >&2
+    mkdir -p build/fuzz/findings
     for artifact in "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-*; do
       if [ -e "$artifact" ]; then
-        echo "input $artifact:" >&2
+        cp "$artifact" build/fuzz/findings/
+        echo "input, kept as build/fuzz/findings/$(basename "$artifact"):" >&2
         od -An -tx1 "$artifact" | head -20 >&2
       fi
     done
