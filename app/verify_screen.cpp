@@ -15,7 +15,7 @@ const char* decode_problem(runcode::decode_status status) {
     case runcode::decode_status::truncated_code:
       return "a code cut short by the end of the stream";
     case runcode::decode_status::run_too_long:
-      return "a run longer than a screen's bits";
+      return "more bits than a screen has";
     case runcode::decode_status::ok:
       break;
   }
@@ -82,6 +82,15 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   if (replayed.ran_out) {
     std::snprintf(out.message, sizeof out.message, "rle3 holds %zu bits, too few for these planes",
                   bits.size);
+    return;
+  }
+  if (replayed.impossible_bit != scan::NO_BIT) {
+    const auto cell = static_cast<int>(replayed.impossible_cell);
+    std::snprintf(out.message, sizeof out.message,
+                  "rle3 bit %zu: cell %d (row %d, column %d) gives '1' where it gave '0' earlier "
+                  "in the same pass",
+                  replayed.impossible_bit, cell, cell / scan::COLUMN_COUNT,
+                  cell % scan::COLUMN_COUNT);
     return;
   }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {

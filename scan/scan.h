@@ -134,12 +134,14 @@ void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_strea
 // The residual map: ROW_COUNT lines of COLUMN_COUNT characters, each ended by
 // '\n'. An empty cell shows as '.', any other as the character whose code is
 // its value plus 48, modulo 256 ('1' to '9' for 1 to 9, ':' to '?' for 10 to
-// 15, '/' for 0xFF). Values above 207 give bytes outside ASCII, control
-// characters among them; the map holds them as they are.
+// 15, '/' for 0xFF). Not every value prints as a printable character: 79
+// gives DEL, 80 to 207 give bytes above 0x7F, and 208 to 239 give control
+// characters (218 a line feed); the map holds them as they are.
 inline constexpr std::size_t RESIDUAL_MAP_SIZE = ROW_COUNT * (COLUMN_COUNT + 1);
 using residual_map = std::array<char, RESIDUAL_MAP_SIZE>;
 
-// Renders cells 0 to CELL_COUNT - 1 into `map`.
+// Renders cells 0 to CELL_COUNT - 1 into `map`, for the program's
+// print_residual_map to print.
 void render_residual_map(const cell_buffer& cells, residual_map& map);
 
 // -- Replaying the passes ---------------------------------------------------
@@ -160,6 +162,7 @@ inline cell_class classify(std::uint8_t value) {
 using plane_classes = std::array<cell_class, CELL_COUNT>;
 
 inline constexpr std::int32_t NOT_TAKEN = -1;
+inline constexpr std::size_t NO_BIT = static_cast<std::size_t>(-1);
 
 struct replayed_screen {
   // The colour whose pass took each colour-plane cell, or NOT_TAKEN for a
@@ -169,6 +172,11 @@ struct replayed_screen {
   std::array<bool, CELL_COUNT> marked;
   std::size_t bits_used = 0;  // bits the passes took from the stream
   bool ran_out = false;       // the stream ended before the passes did
+  // The first bit that no encoding writes, or NO_BIT: a '1' for a cell that
+  // gave a '0' earlier in the same pass. A cell's value does not change
+  // within a pass, so when a walk comes back to it, it gives '0' again.
+  std::size_t impossible_bit = NO_BIT;
+  std::size_t impossible_cell = 0;  // the cell of impossible_bit
 };
 
 // Replays the 14 colour passes over a colour plane of classes `colors`, then

@@ -129,6 +129,22 @@ TEST_F(DecoderRun, RejectsADamagedStream) {
   EXPECT_EQ(result.err, "screen-decoder: rle3: byte 3: a byte other than '0' or '1'\n");
 }
 
+TEST_F(DecoderRun, RejectsABitThatNoEncodingWrites) {
+  // Cell 999 is stepped over, so the first pass visits cell 0 twice; the
+  // encoder writes "1", and "01" would rebuild the same planes.
+  std::string colors(1000, '\0');
+  colors[0] = 6;
+  colors[999] = '\xff';
+  write_file(folder.path() / "colors.bin", colors);
+  write_file(folder.path() / "screen.bin", std::string(1000, '\0'));
+  write_file(folder.path() / "rle3", "0101");
+  const auto result = decode();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-decoder: rle3 bit 1: cell 0 (row 0, column 0) gives '1' where it gave '0' "
+            "earlier in the same pass\n");
+}
+
 TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
   encode(EXAMPLES);
   auto result = decode({"--verbose"});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "scan.h"
 
@@ -95,6 +97,22 @@ TEST_F(Replay, TellsAStreamThatIsTooShortOrTooLong) {
   scan::replay_passes(tables, colors, characters, {bits.bits.data(), 2001}, replayed);
   EXPECT_FALSE(replayed.ran_out);
   EXPECT_EQ(replayed.bits_used, 2000u);
+}
+
+TEST_F(Replay, TellsABitThatNoEncodingWrites) {
+  // Cell 999 is stepped over, so pass 1 comes back to cell 0 at its end.
+  screen s;
+  s.colors[0] = 6;
+  s.colors[999] = scan::SENTINEL_BYTE;
+  encode_and_replay(s);
+  ASSERT_EQ(std::string(bits.bits.data(), bits.size), "1");
+  // A '0' at the first visit and a '1' at the second: the same planes would
+  // rebuild, but the encoder writes '0' again when it comes back.
+  scan::replay_passes(tables, colors, characters, std::string_view("01"), replayed);
+  EXPECT_EQ(replayed.impossible_bit, 1u);
+  EXPECT_EQ(replayed.impossible_cell, 0u);
+  scan::replay_passes(tables, colors, characters, std::string_view("1"), replayed);
+  EXPECT_EQ(replayed.impossible_bit, scan::NO_BIT);
 }
 
 }  // namespace
