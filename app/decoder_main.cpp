@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "encode_screen.h"
 #include "files.h"
 #include "verify_screen.h"
 
@@ -19,7 +20,7 @@ constexpr int MISMATCH = 1;
 constexpr int TROUBLE = 2;
 
 // The longest "rle3" the encoder writes; one byte more tells a longer file.
-constexpr std::size_t RLE3_LIMIT = runcode::max_run_code_size(scan::MAX_BITS);
+constexpr std::size_t RLE3_LIMIT = app::RLE3_CAPACITY;
 
 std::array<std::uint8_t, scan::CELL_COUNT> colors;
 std::array<std::uint8_t, scan::CELL_COUNT> screen;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     app::report_message(PROGRAM, "usage: screen-decoder [--bits]");
     return TROUBLE;
   }
-  if (const int error = app::prepare_standard_streams(); error != 0) {
+  if (const int error = app::prepare_process(); error != 0) {
     app::report_error(PROGRAM, "cannot write", "standard output", error);
     return TROUBLE;
   }

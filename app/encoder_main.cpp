@@ -5,7 +5,6 @@
 // error naming the file and the reason; "bits" and "rle3" are then each
 // either as they were or complete new files, never a part of one.
 
-#include <cerrno>
 #include <cstdint>
 
 #include "encode_screen.h"
@@ -35,23 +34,27 @@ int fail(const char* what, const char* name, int error) {
   return 1;
 }
 
-// A terminal would act on the control bytes that high cell values print as
-// (218 prints a line feed, 235 an escape); there only printable ASCII is
-// shown and the rest becomes '?'. Files and pipes get the map as it is.
-void make_printable(scan::residual_map& map) {
-  for (std::size_t i = 0; i < map.size(); ++i) {
-    const bool line_end = i % (scan::COLUMN_COUNT + 1) == scan::COLUMN_COUNT;
-    const auto byte = static_cast<unsigned char>(map[i]);
-    if (!line_end && (byte < 0x20 || byte > 0x7E)) {
-      map[i] = '?';
+// Prints the map on standard output. A terminal would act on the control
+// bytes that high cell values print as (218 prints a line feed, 235 an
+// escape), so there only printable ASCII is shown and the rest becomes '?'.
+// Files and pipes get the map as it is.
+int print_residual_map(scan::residual_map& map) {
+  if (app::standard_output_is_terminal()) {
+    for (std::size_t i = 0; i < map.size(); ++i) {
+      const bool line_end = i % (scan::COLUMN_COUNT + 1) == scan::COLUMN_COUNT;
+      const auto byte = static_cast<unsigned char>(map[i]);
+      if (!line_end && (byte < 0x20 || byte > 0x7E)) {
+        map[i] = '?';
+      }
     }
   }
+  return app::write_standard_output(map);
 }
 
 }  // namespace
 
 int main() {
-  if (const int error = app::prepare_standard_streams(); error != 0) {
+  if (const int error = app::prepare_process(); error != 0) {
     return fail("cannot write", "standard output", error);
   }
   // Both inputs are read before anything is written.
@@ -62,6 +65,14 @@ int main() {
     return fail("cannot read", "screen.bin", error);
   }
 
+  // A folder in the way would only show at the rename, after the other
+  // file is replaced.
+  for (const char* name : {"bits", "rle3"}) {
+    if (const int error = app::check_replaceable(name)) {
+      return fail("cannot replace", name, error);
+    }
+  }
+
   app::encode_screen(colors.view(), screen.view(), encoded);
 
   if (const int error = app::stage_file("bits", encoded.bit_bytes(), staged_bits)) {
@@ -70,10 +81,7 @@ int main() {
   if (const int error = app::stage_file("rle3", encoded.rle3_bytes(), staged_rle3)) {
     return fail("cannot write", "rle3", error);
   }
-  if (app::standard_output_is_terminal()) {
-    make_printable(encoded.map);
-  }
-  if (const int error = app::write_standard_output(encoded.map)) {
+  if (const int error = print_residual_map(encoded.map)) {
     return fail("cannot write", "standard output", error);
   }
   if (const int error = app::commit_file(staged_bits)) {

@@ -16,6 +16,31 @@ namespace {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
+// The staged files that a fatal signal must not leave behind. A slot is
+// filled before its file is created; the name is cleared once the file is
+// renamed or removed, so the handler only ever removes temporary files.
+constexpr int MAX_STAGED = 4;
+staged_file* volatile staged_files[MAX_STAGED] = {};
+
+void remember_staged(staged_file& staged) {
+  for (staged_file* volatile& slot : staged_files) {
+    if (slot == nullptr || slot == &staged) {
+      slot = &staged;
+      return;
+    }
+  }
+}
+
+extern "C" void remove_staged_and_die(int signal_number) {
+  for (staged_file* staged : staged_files) {
+    if (staged != nullptr && staged->temp_name[0] != '\0') {
+      unlink(staged->temp_name);
+    }
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
 int write_all(int fd, std::span<const char> bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
@@ -39,9 +64,16 @@ void write_standard_error(const char* text) {
 
 }  // namespace
 
-int prepare_standard_streams() {
+int prepare_process() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller chose to ignore (nohup, a background job) stays
+    // ignored.
+    if (signal(signal_number, remove_staged_and_die) == SIG_IGN) {
+      signal(signal_number, SIG_IGN);
+    }
+  }
   for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
     if (!is_open(fd)) {
       const int null_fd = open("/dev/null", O_RDWR);
@@ -81,6 +113,7 @@ int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged) {
   staged.name = name;
   staged.temp_name[0] = '\0';
+  remember_staged(staged);
   // A fresh name that no other file has: O_EXCL refuses one left over from
   // an earlier run that was killed, and the next number is tried.
   int fd = -1;
@@ -106,6 +139,11 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
     discard_file(staged);
   }
   return error;
+}
+
+int check_replaceable(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : 0;
 }
 
 int commit_file(staged_file& staged) {

@@ -13,13 +13,14 @@
 
 namespace app {
 
-// Makes the process report failed writes instead of dying of them: a write
-// past a file size limit (SIGXFSZ) or into a closed pipe (SIGPIPE) then
-// fails with EFBIG or EPIPE. Also gives a closed standard input or error
-// stream /dev/null, so that no file opened later takes their number and
-// receives what was meant for them.
+// Sets the process up for its I/O. A write past a file size limit
+// (SIGXFSZ) or into a closed pipe (SIGPIPE) then fails with EFBIG or EPIPE
+// instead of killing the process. An interrupt, hang-up or termination
+// removes the staged files before the process dies of it. A closed standard
+// input or error stream gets /dev/null, so that no file opened later takes
+// its number and receives what was meant for it.
 // Returns: 0, or EBADF when standard output is closed.
-int prepare_standard_streams();
+int prepare_process();
 
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
 // and sets `size` to the number of bytes read. Bytes after those are not
@@ -37,6 +38,10 @@ struct staged_file {
 // Writes `bytes` into a new temporary file beside `name` and closes it.
 // On failure nothing is left behind. Changes: `staged`.
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged);
+
+// Tells whether `name` can be replaced by a file: EISDIR when it is a
+// folder, which a rename cannot replace, else 0.
+int check_replaceable(const char* name);
 
 // Renames a staged file over its name, so the name holds either the old
 // file or the complete new one, never a part. Leaves nothing staged.

@@ -10,10 +10,11 @@
 #include <cstring>
 
 #include "runcode.h"
+#include "scan.h"
 
 namespace {
 
-constexpr std::size_t CAPACITY = 15000;
+constexpr std::size_t CAPACITY = scan::MAX_BITS;
 char bits[CAPACITY];
 char codes[runcode::max_run_code_size(CAPACITY)];
 

@@ -16,8 +16,13 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/encode" "$work/decode"
 for fixture in tests/fixtures/*/; do
   name="$(basename "$fixture")"
-  # encode_fuzz splits its input in halves: colours, then characters.
-  cat "$fixture/colors.bin" "$fixture/screen.bin" >"$work/encode/$name"
+  # encode_fuzz takes the size of the colour plane in two bytes,
+  # little-endian, then the colour plane and the character plane.
+  size=$(wc -c <"$fixture/colors.bin")
+  {
+    printf "\\$(printf '%03o' $((size % 256)))\\$(printf '%03o' $((size / 256)))"
+    cat "$fixture/colors.bin" "$fixture/screen.bin"
+  } >"$work/encode/$name"
   cp "$fixture/rle3" "$work/decode/$name"
 done
 

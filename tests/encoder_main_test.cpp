@@ -2,7 +2,9 @@
 // prints on the fixtures, and what it does when a file or the console fails.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -181,16 +183,44 @@ TEST_F(EncoderRun, ReportsAFailingStandardOutputAndKeepsTheOldFiles) {
   }
 }
 
-TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplaced) {
+TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplacedBeforeWritingAnything) {
   use_fixture("drawn");
-  fs::create_directories(folder.path() / "rle3" / "inside");
-  const auto result = run();
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_NE(result.err.find("screen-encoder: cannot replace rle3: "), std::string::npos)
-      << result.err;
-  EXPECT_EQ(folder_entries(folder.path()),
-            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
-  EXPECT_TRUE(fs::is_directory(folder.path() / "rle3"));
+  for (const char* name : {"bits", "rle3"}) {
+    SCOPED_TRACE(name);
+    const char* other = name == std::string("bits") ? "rle3" : "bits";
+    fs::remove_all(folder.path() / "bits");
+    fs::remove_all(folder.path() / "rle3");
+    fs::create_directories(folder.path() / name / "inside");
+    write_file(folder.path() / other, "old");
+    const auto result = run();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, std::string("screen-encoder: cannot replace ") + name +
+                              ": Is a directory\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(output(other), "old");
+    EXPECT_EQ(folder_entries(folder.path()),
+              (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  }
+}
+
+TEST_F(EncoderRun, LeavesNoTemporaryFileWhenKilled) {
+  use_fixture("drawn");
+  leave_old_outputs();
+  run_options options;
+  options.output = testing_support::output_kind::blocked;
+  // The program waits on printing the map with both files staged.
+  bool staged = false;
+  options.while_running = [&](pid_t pid) {
+    for (int tries = 0; tries < 500 && !staged; ++tries) {
+      staged = folder_entries(folder.path()).size() == 6;
+      usleep(10000);
+    }
+    kill(pid, SIGTERM);
+  };
+  const auto result = run(options);
+  EXPECT_TRUE(staged);
+  EXPECT_EQ(result.signal, SIGTERM);
+  expect_old_outputs_and_no_temporary_files();
 }
 
 }  // namespace

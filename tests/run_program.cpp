@@ -59,6 +59,20 @@ run_result run_program(const std::string& program, const fs::path& folder,
     terminal_name = ptsname(terminal);
   }
 
+  int pipe_ends[2] = {-1, -1};
+  if (options.output == output_kind::blocked) {
+    // Filled to the brim while non-blocking, so the program's first write
+    // has to wait.
+    if (pipe(pipe_ends) != 0) {
+      throw std::runtime_error("no pipe");
+    }
+    fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+    const char filler[4096] = {};
+    while (write(pipe_ends[1], filler, sizeof filler) > 0) {
+    }
+    fcntl(pipe_ends[1], F_SETFL, 0);
+  }
+
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -93,6 +107,11 @@ run_result run_program(const std::string& program, const fs::path& folder,
       case output_kind::closed:
         close(STDOUT_FILENO);
         break;
+      case output_kind::blocked:
+        if (dup2(pipe_ends[1], STDOUT_FILENO) < 0) fail_in_child("stdout");
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        break;
     }
     if (options.file_size_limit) {
       const rlimit limit = {*options.file_size_limit, *options.file_size_limit};
@@ -111,6 +130,9 @@ run_result run_program(const std::string& program, const fs::path& folder,
     fail_in_child("execv");
   }
 
+  if (options.while_running) {
+    options.while_running(pid);
+  }
   run_result result;
   if (terminal >= 0) {
     result.out = drain(terminal);  // ends when the child's side closes
@@ -120,6 +142,12 @@ run_result run_program(const std::string& program, const fs::path& folder,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  for (const int end : pipe_ends) {
+    if (end >= 0) {
+      close(end);
+    }
+  }
   if (options.output == output_kind::file) {
     result.out = read_file(out_path);
   }

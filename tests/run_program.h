@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ enum class output_kind {
   terminal,  // a pseudo-terminal in raw mode
   full,      // /dev/full: every write fails with ENOSPC
   closed,    // no standard output at all
+  blocked,   // a full pipe that nobody reads: a write to it waits for ever
 };
 
 struct run_options {
@@ -25,10 +27,14 @@ struct run_options {
   output_kind output = output_kind::file;
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
   std::optional<mode_t> umask;
+  // Called with the program's process id while it runs; the program is
+  // waited for after it returns.
+  std::function<void(pid_t)> while_running;
 };
 
 struct run_result {
   int exit_status = -1;  // -1 when the program did not exit normally
+  int signal = 0;        // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
