@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as the colour plane and the character plane: the
-// first two bytes, little-endian, say how many of the rest are colours. The whole encoder must end, stay within its bounds, and
-// write a stream that decodes and replays back to exactly these planes.
+// first two bytes, little-endian, say how many of the rest are colours. The whole encoder must end,
+// stay within its bounds, and write a stream that decodes and replays back to exactly these planes.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +27,13 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Either plane may be short, empty or longer than CELL_COUNT.
-  if (size < 2) {
-    return 0;
-  }
-  const std::size_t rest = size - 2;
-  const std::size_t split = (data[0] | std::size_t{data[1]} << 8) % (rest + 1);
-  const std::span<const std::uint8_t> colors(data + 2, split);
-  const std::span<const std::uint8_t> screen(data + 2 + split, rest - split);
+  // Either plane may be short, empty or longer than CELL_COUNT. Without
+  // the two bytes, both planes are empty.
+  const std::size_t header = size < 2 ? size : 2;
+  const std::size_t rest = size - header;
+  const std::size_t split = header == 2 ? (data[0] | std::size_t{data[1]} << 8) % (rest + 1) : 0;
+  const std::span<const std::uint8_t> colors(data + header, split);
+  const std::span<const std::uint8_t> screen(data + header + split, rest - split);
   app::encode_screen(colors, screen, encoded);
 
   check(encoded.bits.size <= scan::MAX_BITS, "more bits than a screen has");

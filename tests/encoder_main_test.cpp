@@ -194,8 +194,8 @@ TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplacedBeforeWritingAnything) {
     write_file(folder.path() / other, "old");
     const auto result = run();
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, std::string("screen-encoder: cannot replace ") + name +
-                              ": Is a directory\n");
+    EXPECT_EQ(result.err,
+              std::string("screen-encoder: cannot replace ") + name + ": Is a directory\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(output(other), "old");
     EXPECT_EQ(folder_entries(folder.path()),
