@@ -1,7 +1,10 @@
 // Fuzz target: any bytes as the colour plane and the character plane: the
-// first two bytes, little-endian, say how many of the rest are colours. The whole encoder must end,
-// stay within its bounds, and write a stream that decodes and replays back to exactly these planes.
+// first two bytes, little-endian, say how many of the rest are colours.
+// The whole encoder must end, stay within its bounds, and write a stream
+// that decodes and replays back to exactly these planes. And the check must
+// be sound: the same stream with one bit flipped must not pass for them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,7 @@ namespace {
 app::encoded_screen encoded;
 scan::bit_stream decoded;
 app::verification verified;
+std::array<char, app::RLE3_CAPACITY> damaged;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -43,5 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(decoded.size == encoded.bits.size &&
             std::memcmp(decoded.bits.data(), encoded.bits.bits.data(), decoded.size) == 0,
         "rle3 decodes to other bits");
+
+  // Only the encoder's own stream codes these planes, so any other fails.
+  const std::size_t flip = (size * 7919 + split) % encoded.rle3_size;
+  std::memcpy(damaged.data(), encoded.rle3.data(), encoded.rle3_size);
+  damaged[flip] = damaged[flip] == '0' ? '1' : '0';
+  app::verify_screen(colors, screen, {damaged.data(), encoded.rle3_size}, decoded, verified);
+  check(verified.outcome != app::verdict::match, "a damaged rle3 passes the check");
   return 0;
 }
