@@ -16,9 +16,38 @@ namespace {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// The staged files that a fatal signal must not leave behind. A slot is
-// filled before its file is created; the name is cleared once the file is
-// renamed or removed, so the handler only ever removes temporary files.
+// The signals whose default action ends the process and that a handler
+// can catch: a run stopped by one removes its staged files first.
+constexpr int FATAL_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+sigset_t fatal_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : FATAL_SIGNALS) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
+// Holds the fatal signals back while a staged file and its name change
+// together, so that the handler sees a name only while it names the
+// temporary file, never a half-written name or one of a file not ours.
+class fatal_signals_held {
+ public:
+  fatal_signals_held() {
+    const sigset_t set = fatal_signal_set();
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~fatal_signals_held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  fatal_signals_held(const fatal_signals_held&) = delete;
+  fatal_signals_held& operator=(const fatal_signals_held&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The staged files that a fatal signal must not leave behind.
 constexpr int MAX_STAGED = 4;
 staged_file* volatile staged_files[MAX_STAGED] = {};
 
@@ -37,6 +66,7 @@ extern "C" void remove_staged_and_die(int signal_number) {
       unlink(staged->temp_name);
     }
   }
+  // Dies of the signal as it would have, once the handler returns.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -67,11 +97,15 @@ void write_standard_error(const char* text) {
 int prepare_process() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  struct sigaction cleanup = {};
+  cleanup.sa_handler = remove_staged_and_die;
+  cleanup.sa_mask = fatal_signal_set();
+  for (const int signal_number : FATAL_SIGNALS) {
     // A signal the caller chose to ignore (nohup, a background job) stays
     // ignored.
-    if (signal(signal_number, remove_staged_and_die) == SIG_IGN) {
-      signal(signal_number, SIG_IGN);
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      sigaction(signal_number, &cleanup, nullptr);
     }
   }
   for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
@@ -114,23 +148,27 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
   staged.name = name;
   staged.temp_name[0] = '\0';
   remember_staged(staged);
-  // A fresh name that no other file has: O_EXCL refuses one left over from
-  // an earlier run that was killed, and the next number is tried.
   int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    std::snprintf(staged.temp_name, sizeof staged.temp_name, "%s.tmp%ld-%d", name,
-                  static_cast<long>(getpid()), attempt);
-    fd = open(staged.temp_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      break;
+  int error = 0;
+  {
+    const fatal_signals_held held;
+    // A fresh name that no other file has: O_EXCL refuses one left over
+    // from an earlier run that was killed, and the next number is tried.
+    char temp_name[sizeof staged.temp_name];
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      std::snprintf(temp_name, sizeof temp_name, "%s.tmp%ld-%d", name, static_cast<long>(getpid()),
+                    attempt);
+      fd = open(temp_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) {
+        break;
+      }
     }
+    if (fd < 0) {
+      return errno;
+    }
+    std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
   }
-  if (fd < 0) {
-    const int error = errno;
-    staged.temp_name[0] = '\0';
-    return error;
-  }
-  int error = write_all(fd, bytes);
+  error = write_all(fd, bytes);
   // close() reports what a delayed write could not do, on a full disk say.
   if (close(fd) != 0 && error == 0) {
     error = errno;
@@ -147,6 +185,7 @@ int check_replaceable(const char* name) {
 }
 
 int commit_file(staged_file& staged) {
+  const fatal_signals_held held;
   if (staged.temp_name[0] == '\0') {
     return 0;
   }
@@ -160,6 +199,7 @@ int commit_file(staged_file& staged) {
 }
 
 void discard_file(staged_file& staged) {
+  const fatal_signals_held held;
   if (staged.temp_name[0] != '\0') {
     unlink(staged.temp_name);
     staged.temp_name[0] = '\0';

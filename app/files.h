@@ -15,8 +15,10 @@ namespace app {
 
 // Sets the process up for its I/O. A write past a file size limit
 // (SIGXFSZ) or into a closed pipe (SIGPIPE) then fails with EFBIG or EPIPE
-// instead of killing the process. An interrupt, hang-up or termination
-// removes the staged files before the process dies of it. A closed standard
+// instead of killing the process. A signal that would end the process
+// (an interrupt, hang-up, quit, termination, alarm, user or CPU-limit
+// signal; not SIGKILL) removes the staged files before the process dies of
+// it, unless the caller had it ignored. A closed standard
 // input or error stream gets /dev/null, so that no file opened later takes
 // its number and receives what was meant for it.
 // Returns: 0, or EBADF when standard output is closed.

@@ -68,6 +68,13 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     const std::uint8_t left = is_color_target(tables, color_plane[i]) ? 0 : color_plane[i];
     character_plane[i] = static_cast<std::size_t>(i) < screen_size ? screen[i] : left;
   }
+  // Where a character-plane cell's value came from.
+  auto plane_name = [screen_size](int cell) {
+    return static_cast<std::size_t>(cell) < screen_size
+               ? "screen.bin"
+               : "the character plane (left by the colour passes)";
+  };
+
   scan::plane_classes color_classes;
   scan::plane_classes character_classes;
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
@@ -86,11 +93,19 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   }
   if (replayed.impossible_bit != scan::NO_BIT) {
     const auto cell = static_cast<int>(replayed.impossible_cell);
+    const bool color_pass = replayed.impossible_pass <= scan::COLOR_PASS_COUNT;
+    char pass[32];
+    if (color_pass) {
+      std::snprintf(pass, sizeof pass, "colour pass %d", replayed.impossible_pass);
+    } else {
+      std::snprintf(pass, sizeof pass, "the character pass");
+    }
     std::snprintf(out.message, sizeof out.message,
-                  "rle3 bit %zu: cell %d (row %d, column %d) gives '1' where it gave '0' earlier "
-                  "in the same pass",
-                  replayed.impossible_bit, cell, cell / scan::COLUMN_COUNT,
-                  cell % scan::COLUMN_COUNT);
+                  "bit %zu of the decoded stream, %s: cell %d (row %d, column %d) of %s, holding "
+                  "%d, gives '1' after a '0' earlier in that pass",
+                  replayed.impossible_bit, pass, cell, cell / scan::COLUMN_COUNT,
+                  cell % scan::COLUMN_COUNT, color_pass ? "colors.bin" : plane_name(cell),
+                  color_pass ? color_plane[cell] : character_plane[cell]);
     return;
   }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
@@ -116,11 +131,8 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     if ((value == scan::MARKER_CODE) != replayed.marked[i]) {
       std::snprintf(out.message, sizeof out.message,
                     "cell %d (row %d, column %d): %s holds %d, rle3 says %s%d", i,
-                    i / scan::COLUMN_COUNT, i % scan::COLUMN_COUNT,
-                    static_cast<std::size_t>(i) < screen_size
-                        ? "screen.bin"
-                        : "the character plane (left by the colour passes)",
-                    value, replayed.marked[i] ? "" : "not ", static_cast<int>(scan::MARKER_CODE));
+                    i / scan::COLUMN_COUNT, i % scan::COLUMN_COUNT, plane_name(i), value,
+                    replayed.marked[i] ? "" : "not ", static_cast<int>(scan::MARKER_CODE));
       return;
     }
   }

@@ -36,9 +36,10 @@ void describe_decode_failure(const runcode::decode_result& decoded, std::span<ch
 
 // Checks that `rle3` is what the encoder writes for the colour plane
 // `colors` and the character plane `screen`, both taken as the encoder
-// loads them. On a mismatch the message names the first cell that differs
-// in row order, colour plane first, or says that the stream is too short or
-// too long for the planes.
+// loads them. On a mismatch the message says that the stream is too short
+// for the planes, or names a bit that no encoding writes (a '1' for a cell
+// that gave '0' earlier in the same pass), or the first cell that differs in
+// row order, colour plane first, or says that the stream is too long.
 // Changes: `out`, and `bits`, which receives the decoded stream.
 void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    std::span<const char> rle3, scan::bit_stream& bits, verification& out);

@@ -49,6 +49,7 @@ void replay_passes(const scan_tables& tables, const plane_classes& colors,
     if (zero_in_pass[p] == pass && out.impossible_bit == NO_BIT) {
       out.impossible_bit = next - 1;
       out.impossible_cell = p;
+      out.impossible_pass = pass;
     }
     present[p] = false;
     return true;

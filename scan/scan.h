@@ -177,6 +177,7 @@ struct replayed_screen {
   // within a pass, so when a walk comes back to it, it gives '0' again.
   std::size_t impossible_bit = NO_BIT;
   std::size_t impossible_cell = 0;  // the cell of impossible_bit
+  int impossible_pass = 0;          // its pass: 1 to 14 colour, 15 character
 };
 
 // Replays the 14 colour passes over a colour plane of classes `colors`, then

@@ -141,8 +141,8 @@ TEST_F(DecoderRun, RejectsABitThatNoEncodingWrites) {
   const auto result = decode();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "screen-decoder: rle3 bit 1: cell 0 (row 0, column 0) gives '1' where it gave '0' "
-            "earlier in the same pass\n");
+            "screen-decoder: bit 1 of the decoded stream, colour pass 1: cell 0 (row 0, column "
+            "0) of colors.bin, holding 6, gives '1' after a '0' earlier in that pass\n");
 }
 
 TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {

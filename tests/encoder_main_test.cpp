@@ -206,21 +206,24 @@ TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplacedBeforeWritingAnything) {
 TEST_F(EncoderRun, LeavesNoTemporaryFileWhenKilled) {
   use_fixture("drawn");
   leave_old_outputs();
-  run_options options;
-  options.output = testing_support::output_kind::blocked;
-  // The program waits on printing the map with both files staged.
-  bool staged = false;
-  options.while_running = [&](pid_t pid) {
-    for (int tries = 0; tries < 500 && !staged; ++tries) {
-      staged = folder_entries(folder.path()).size() == 6;
-      usleep(10000);
-    }
-    kill(pid, SIGTERM);
-  };
-  const auto result = run(options);
-  EXPECT_TRUE(staged);
-  EXPECT_EQ(result.signal, SIGTERM);
-  expect_old_outputs_and_no_temporary_files();
+  for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(signal_number);
+    run_options options;
+    options.output = testing_support::output_kind::blocked;
+    // The program waits on printing the map with both files staged.
+    bool staged = false;
+    options.while_running = [&](pid_t pid) {
+      for (int tries = 0; tries < 3000 && !staged; ++tries) {
+        staged = folder_entries(folder.path()).size() == 6;
+        usleep(10000);
+      }
+      kill(pid, signal_number);
+    };
+    const auto result = run(options);
+    EXPECT_TRUE(staged);
+    EXPECT_EQ(result.signal, signal_number);
+    expect_old_outputs_and_no_temporary_files();
+  }
 }
 
 }  // namespace

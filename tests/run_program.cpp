@@ -3,6 +3,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +114,17 @@ run_result run_program(const std::string& program, const fs::path& folder,
         close(pipe_ends[1]);
         break;
     }
+    // The program starts with default signal handling whatever this test
+    // process has, and a signal that would dump core leaves no core file in
+    // its folder.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+      signal(signal_number, SIG_DFL);
+    }
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (options.file_size_limit) {
       const rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail_in_child("setrlimit");
@@ -130,6 +142,10 @@ run_result run_program(const std::string& program, const fs::path& folder,
     fail_in_child("execv");
   }
 
+  if (pipe_ends[1] >= 0) {
+    close(pipe_ends[1]);  // the read end stays open, and full, until the end
+    pipe_ends[1] = -1;
+  }
   if (options.while_running) {
     options.while_running(pid);
   }
