@@ -36,6 +36,14 @@ int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& si
   return 0;
 }
 
+int write_output(std::span<const char> bytes) {
+  if (const int error = app::write_standard_output(bytes)) {
+    app::report_error(PROGRAM, "cannot write", "standard output", error);
+    return TROUBLE;
+  }
+  return 0;
+}
+
 std::span<const char> rle3_view(std::size_t size) {
   return {reinterpret_cast<const char*>(rle3.data()), size};
 }
@@ -48,11 +56,7 @@ int decode_only(std::size_t rle3_size) {
     app::report_message(PROGRAM, message);
     return TROUBLE;
   }
-  if (const int error = app::write_standard_output({bits.bits.data(), bits.size})) {
-    app::report_error(PROGRAM, "cannot write", "standard output", error);
-    return TROUBLE;
-  }
-  return 0;
+  return write_output({bits.bits.data(), bits.size});
 }
 
 }  // namespace
@@ -108,9 +112,5 @@ int main(int argc, char** argv) {
       line, sizeof line, "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
       result.decoded.bit_count, result.decoded.code_count,
       result.decoded.code_count == 1 ? "" : "s");
-  if (const int error = app::write_standard_output({line, static_cast<std::size_t>(length)})) {
-    app::report_error(PROGRAM, "cannot write", "standard output", error);
-    return TROUBLE;
-  }
-  return 0;
+  return write_output({line, static_cast<std::size_t>(length)});
 }

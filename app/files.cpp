@@ -149,7 +149,6 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
   staged.temp_name[0] = '\0';
   remember_staged(staged);
   int fd = -1;
-  int error = 0;
   {
     const fatal_signals_held held;
     // A fresh name that no other file has: O_EXCL refuses one left over
@@ -168,7 +167,7 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
     }
     std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
   }
-  error = write_all(fd, bytes);
+  int error = write_all(fd, bytes);
   // close() reports what a delayed write could not do, on a full disk say.
   if (close(fd) != 0 && error == 0) {
     error = errno;

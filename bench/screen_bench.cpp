@@ -118,6 +118,17 @@ scan::bit_stream bits;
 std::array<char, app::RLE3_CAPACITY> rle3;
 app::encoded_screen encoded;
 
+// The screen of `kind`, or null, with the benchmark marked as skipped, when
+// the sample cannot be read.
+const screen* usable_screen(benchmark::State& state, screen_kind kind) {
+  const screen& s = get_screen(kind);
+  if (!s.loaded) {
+    state.SkipWithError("cannot read the sample screen from " SCREEN_BENCH_SAMPLE_DIR);
+    return nullptr;
+  }
+  return &s;
+}
+
 // The cell buffer as the program has it after loading the colour plane.
 scan::cell_buffer loaded_cells(const screen& s) {
   scan::cell_buffer fresh{};
@@ -129,11 +140,11 @@ scan::cell_buffer loaded_cells(const screen& s) {
 // The 14 colour passes and the character pass; each iteration starts from a
 // freshly loaded buffer, as the passes empty the cells they mark.
 void scan_plane(benchmark::State& state, screen_kind kind) {
-  const screen& s = get_screen(kind);
-  if (!s.loaded) {
-    state.SkipWithError("cannot read the sample screen from " SCREEN_BENCH_SAMPLE_DIR);
+  const screen* usable = usable_screen(state, kind);
+  if (usable == nullptr) {
     return;
   }
+  const screen& s = *usable;
   const scan::scan_tables& tables = prepared_scan_tables();
   const scan::cell_buffer fresh = loaded_cells(s);
   for (auto _ : state) {
@@ -150,19 +161,14 @@ void scan_plane(benchmark::State& state, screen_kind kind) {
 
 // The run coder on the screen's bit stream, made once beforehand.
 void encode_runs(benchmark::State& state, screen_kind kind) {
-  const screen& s = get_screen(kind);
-  if (!s.loaded) {
-    state.SkipWithError("cannot read the sample screen from " SCREEN_BENCH_SAMPLE_DIR);
+  const screen* usable = usable_screen(state, kind);
+  if (usable == nullptr) {
     return;
   }
-  const scan::scan_tables& tables = prepared_scan_tables();
+  const screen& s = *usable;
   const runcode::code_tables& codes = prepared_code_tables();
-  cells = loaded_cells(s);
-  bits.size = 0;
-  scan::run_color_passes(cells, tables, bits);
-  scan::load_plane(cells, s.chars.data(), s.char_size);
-  scan::run_character_pass(cells, tables, bits);
-  const std::span<const char> stream(bits.bits.data(), bits.size);
+  app::encode_screen(s.color_plane(), s.char_plane(), encoded);
+  const std::span<const char> stream = encoded.bit_bytes();
 
   std::size_t size = 0;
   for (auto _ : state) {
@@ -176,11 +182,11 @@ void encode_runs(benchmark::State& state, screen_kind kind) {
 
 // The whole pipeline as the program runs it, table preparation included.
 void encode_screen(benchmark::State& state, screen_kind kind) {
-  const screen& s = get_screen(kind);
-  if (!s.loaded) {
-    state.SkipWithError("cannot read the sample screen from " SCREEN_BENCH_SAMPLE_DIR);
+  const screen* usable = usable_screen(state, kind);
+  if (usable == nullptr) {
     return;
   }
+  const screen& s = *usable;
   for (auto _ : state) {
     app::encode_screen(s.color_plane(), s.char_plane(), encoded);
     benchmark::DoNotOptimize(encoded.rle3_size);
