@@ -36,8 +36,8 @@ int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& si
   return 0;
 }
 
-int write_output(std::span<const char> bytes) {
-  if (const int error = app::write_standard_output(bytes)) {
+int write_output(std::span<const char> bytes, app::output_mode mode) {
+  if (const int error = app::write_standard_output(bytes, mode)) {
     app::report_error(PROGRAM, "cannot write", "standard output", error);
     return TROUBLE;
   }
@@ -56,7 +56,8 @@ int decode_only(std::size_t rle3_size) {
     app::report_message(PROGRAM, message);
     return TROUBLE;
   }
-  return write_output({bits.bits.data(), bits.size});
+  // The stream as "bits" holds it, with no line end added on any system.
+  return write_output({bits.bits.data(), bits.size}, app::output_mode::binary);
 }
 
 }  // namespace
@@ -112,5 +113,5 @@ int main(int argc, char** argv) {
       line, sizeof line, "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
       result.decoded.bit_count, result.decoded.code_count,
       result.decoded.code_count == 1 ? "" : "s");
-  return write_output({line, static_cast<std::size_t>(length)});
+  return write_output({line, static_cast<std::size_t>(length)}, app::output_mode::text);
 }

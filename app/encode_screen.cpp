@@ -26,4 +26,14 @@ void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   out.rle3_size = runcode::encode_runs(code_tables, out.bit_bytes(), out.rle3);
 }
 
+void mask_unprintable(scan::residual_map& map) {
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    const bool line_end = i % (scan::COLUMN_COUNT + 1) == scan::COLUMN_COUNT;
+    const auto byte = static_cast<unsigned char>(map[i]);
+    if (!line_end && (byte < 0x20 || byte > 0x7E)) {
+      map[i] = '?';
+    }
+  }
+}
+
 }  // namespace app

@@ -39,6 +39,12 @@ struct encoded_screen {
 void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    encoded_screen& out);
 
+// Replaces every byte of `map` outside printable ASCII (0x20 to 0x7E) by
+// '?', keeping the line ends: what a terminal is shown, so that a cell value
+// can neither send it control sequences nor break the grid (218 renders as
+// a line feed, 235 as an escape).
+void mask_unprintable(scan::residual_map& map);
+
 }  // namespace app
 
 #endif  // SCREEN_ENCODER_APP_ENCODE_SCREEN_H

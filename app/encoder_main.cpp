@@ -2,8 +2,8 @@
 // in the current folder into "bits" and "rle3", and prints the residual map.
 //
 // Exit status 0 on success. On any failure, 1, with a message on standard
-// error naming the file and the reason; "bits" and "rle3" are then each
-// either as they were or complete new files, never a part of one.
+// error naming the file and the reason; "bits" and "rle3" are then both as
+// they were, never a part of a file or a new file beside an old one.
 
 #include <cstdint>
 
@@ -34,21 +34,14 @@ int fail(const char* what, const char* name, int error) {
   return 1;
 }
 
-// Prints the map on standard output. A terminal would act on the control
-// bytes that high cell values print as (218 prints a line feed, 235 an
-// escape), so there only printable ASCII is shown and the rest becomes '?'.
-// Files and pipes get the map as it is.
+// Prints the map on standard output, a text stream: on Windows each line
+// end becomes CR LF. A terminal would act on the control bytes that high
+// cell values print as, so there the map shows only printable ASCII.
 int print_residual_map(scan::residual_map& map) {
   if (app::standard_output_is_terminal()) {
-    for (std::size_t i = 0; i < map.size(); ++i) {
-      const bool line_end = i % (scan::COLUMN_COUNT + 1) == scan::COLUMN_COUNT;
-      const auto byte = static_cast<unsigned char>(map[i]);
-      if (!line_end && (byte < 0x20 || byte > 0x7E)) {
-        map[i] = '?';
-      }
-    }
+    app::mask_unprintable(map);
   }
-  return app::write_standard_output(map);
+  return app::write_standard_output(map, app::output_mode::text);
 }
 
 }  // namespace
@@ -57,6 +50,9 @@ int main() {
   if (const int error = app::prepare_process(); error != 0) {
     return fail("cannot write", "standard output", error);
   }
+  // Runs in one folder take turns, so that each pair of outputs comes from
+  // one run's inputs.
+  app::lock_working_folder();
   // Both inputs are read before anything is written.
   if (const int error = app::read_file_start("colors.bin", colors.bytes, colors.size)) {
     return fail("cannot read", "colors.bin", error);
@@ -84,11 +80,11 @@ int main() {
   if (const int error = print_residual_map(encoded.map)) {
     return fail("cannot write", "standard output", error);
   }
-  if (const int error = app::commit_file(staged_bits)) {
-    return fail("cannot replace", "bits", error);
-  }
-  if (const int error = app::commit_file(staged_rle3)) {
-    return fail("cannot replace", "rle3", error);
+  // Both are put in place as one step: afterwards they are both new, or
+  // both as they were.
+  const app::staged_file* failed = nullptr;
+  if (const int error = app::commit_pair(staged_bits, staged_rle3, failed)) {
+    return fail("cannot replace", failed->name, error);
   }
   return 0;
 }

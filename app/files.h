@@ -1,6 +1,7 @@
 // File and console I/O for the two programs. This is the only code that
 // touches the file system or the standard streams; it works on plain file
-// descriptors, so a run costs no stdio buffers and no heap.
+// descriptors, so a run costs no stdio buffers and no heap. The same
+// promises hold on POSIX and on Windows: platform.h hides the difference.
 //
 // Every function that can fail returns 0 or the errno value that says why.
 
@@ -13,49 +14,70 @@
 
 namespace app {
 
-// Sets the process up for its I/O. A write past a file size limit
-// (SIGXFSZ) or into a closed pipe (SIGPIPE) then fails with EFBIG or EPIPE
-// instead of killing the process. A signal that would end the process
-// (an interrupt, hang-up, quit, termination, alarm, user or CPU-limit
-// signal; not SIGKILL) removes the staged files before the process dies of
-// it, unless the caller had it ignored. A closed standard
-// input or error stream gets /dev/null, so that no file opened later takes
-// its number and receives what was meant for it.
+// Sets the process up for its I/O. A write past a file size limit or into a
+// closed pipe then fails with EFBIG or EPIPE instead of ending the process.
+// An event that would end the process (on POSIX an interrupt, hang-up, quit,
+// termination, alarm, user or CPU-limit signal, not SIGKILL; on Windows
+// Ctrl-C, Ctrl-Break or closing the console) removes the staged files before
+// the process ends of it, unless the caller had it ignored. A closed
+// standard input or error stream gets the null device, so that no file
+// opened later takes its number and receives what was meant for it.
 // Returns: 0, or EBADF when standard output is closed.
 int prepare_process();
 
+// Waits until no other run in the current folder holds the folder, then
+// holds it until the process ends, so that runs in one folder take turns.
+// Leaves no lock file. Does nothing where the system has no such lock.
+void lock_working_folder();
+
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
-// and sets `size` to the number of bytes read. Bytes after those are not
-// read. A directory or an unreadable file is an error.
+// and sets `size` to the number of bytes read: it reads on until the buffer
+// is full or the file ends, so a pipe that delivers the bytes in parts is
+// read whole. Bytes after those are not read. A directory or an unreadable
+// file is an error.
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size);
 
 // A complete new version of a file, written under a temporary name in the
 // same folder and not yet in place. The temporary file is created the way a
-// plain create makes a file, with mode 0666 less the umask.
+// plain create makes a file: on POSIX with mode 0666 less the umask.
 struct staged_file {
   const char* name = nullptr;  // the file it will replace
-  char temp_name[64] = {};     // empty when nothing is staged
+  char temp_name[256] = {};    // empty when nothing is staged
 };
 
-// Writes `bytes` into a new temporary file beside `name` and closes it.
-// On failure nothing is left behind. Changes: `staged`.
+// Writes `bytes` into a new temporary file beside `name`, named
+// "<name>.tmp<process id>-<n>" with the first n whose name is free (one left
+// by a killed run is skipped, never touched), and closes it. A failing close
+// is a failure. On failure nothing is left behind. Changes: `staged`.
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged);
 
 // Tells whether `name` can be replaced by a file: EISDIR when it is a
-// folder, which a rename cannot replace, else 0.
+// folder, which a rename cannot replace, else 0. A link to a folder is a
+// name like any other: it is replaced, and the folder is left alone.
 int check_replaceable(const char* name);
 
-// Renames a staged file over its name, so the name holds either the old
-// file or the complete new one, never a part. Leaves nothing staged.
-int commit_file(staged_file& staged);
+// Puts two staged files in place as one step: afterwards both names hold
+// their new files, or, on failure, both hold what they held before. An event
+// that would end the process waits until the step is done. While the second
+// file is put in place, the first one's old file is kept under a second name
+// (a hard link) to put it back; on a file system without hard links the
+// first stays new when the second fails. Leaves nothing staged.
+// Returns: 0, or the error, with `failed` set to the file that could not be
+// replaced.
+int commit_pair(staged_file& first, staged_file& second, const staged_file*& failed);
 
 // Removes a staged file that will not be committed; does nothing if none is.
 void discard_file(staged_file& staged);
 
-// Writes all of `bytes` to standard output.
-int write_standard_output(std::span<const char> bytes);
+// How standard output takes the bytes: `text` for what people read, where
+// each '\n' becomes the system's line end (CR LF on Windows); `binary` for
+// streams that must arrive byte for byte.
+enum class output_mode { text, binary };
 
-// True when standard output is a terminal.
+// Writes all of `bytes` to standard output.
+int write_standard_output(std::span<const char> bytes, output_mode mode);
+
+// True when standard output is a terminal or a console.
 bool standard_output_is_terminal();
 
 // Prints "program: what name: reason" on standard error, the reason being
@@ -64,6 +86,17 @@ void report_error(const char* program, const char* what, const char* name, int e
 
 // Prints `message` and a line end on standard error.
 void report_message(const char* program, const char* message);
+
+// -- For tests ---------------------------------------------------------------
+//
+// Failures that a system gives seldom and never on demand, so that tests can
+// see the file layer handle them. Programs leave them all at their defaults.
+struct injected_faults {
+  int close_error = 0;           // every close of a staged file fails so
+  int second_replace_error = 0;  // putting a pair's second file in place fails so
+  void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
+};
+extern injected_faults test_faults;
 
 }  // namespace app
 

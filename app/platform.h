@@ -1,0 +1,95 @@
+// The operating system's side of the file layer: the few calls that differ
+// between POSIX and Windows. platform_posix.cpp and platform_windows.cpp each
+// implement all of it, and CMake builds the one for the target; files.cpp
+// builds staging, the pair commit and the messages on top, once.
+//
+// Files are C runtime descriptors on both systems. Every call that can fail
+// returns 0 or an errno value (ENOENT, EACCES, EISDIR, ...), so that the
+// messages are the C library's strerror() everywhere; the Windows file maps
+// the system's error codes to them.
+//
+// Only files.cpp includes this header.
+
+#ifndef SCREEN_ENCODER_APP_PLATFORM_H
+#define SCREEN_ENCODER_APP_PLATFORM_H
+
+#include <cstddef>
+
+#include "files.h"
+
+namespace app::platform {
+
+// Sets the standard streams up: a write into a closed pipe or past a file
+// size limit fails with an error instead of ending the process, and a closed
+// standard input or error stream is given the null device, so that no file
+// opened later takes its place. Returns EBADF when standard output is closed.
+int prepare_standard_streams();
+
+// Has `cleanup` run when the process is about to be ended by an event it can
+// catch (a signal whose default ends the process, a console's Ctrl-C,
+// Ctrl-Break or close), before it ends as it would have. Events the caller
+// had set to be ignored stay ignored. `cleanup` may only call remove_file.
+void on_fatal_event(void (*cleanup)());
+
+// Holds those events back until the matching release_fatal_events(); holds
+// nest. An event that comes while they are held takes effect at the last
+// release, after the calls in between have all been made.
+void hold_fatal_events();
+void release_fatal_events();
+
+// Waits until no other run that locks the current folder holds it, then
+// holds it until the process ends. Leaves no file behind. Where the system
+// or the file system has no such lock, it returns at once.
+void lock_working_folder();
+
+// Opens `name` for reading, in binary. A folder is EISDIR.
+int open_for_reading(const char* name, int& fd);
+
+// Reads up to `size` bytes into `buffer`; `got` is 0 at the end of the file.
+// An interrupted read is retried.
+int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got);
+
+// Creates `name` for writing, in binary, failing with EEXIST when anything
+// has that name. The file gets the mode a plain create gives.
+int create_new_file(const char* name, int& fd);
+
+// Writes up to `size` bytes, at least one; `written` says how many.
+// An interrupted write is retried.
+int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written);
+
+// Closes `fd`; the error is one the system could only report now, such as
+// a delayed write that failed.
+int close_file(int fd);
+
+// True when `name` is a folder itself, not a link to one.
+bool is_folder(const char* name);
+
+// Gives the file at `from` the name `to` in one step, replacing what `to`
+// named: a reader sees the old file or the new one, never neither.
+int replace_file(const char* from, const char* to);
+
+// Makes `link_name` a second name of the file `name` (a hard link), for a
+// backup that costs no copy. ENOENT when `name` does not exist; any other
+// error means the file system keeps no such second name.
+int link_file(const char* name, const char* link_name);
+
+// Removes the file `name`.
+int remove_file(const char* name);
+
+// A number that no other running process has.
+long process_id();
+
+// Writes up to `size` bytes to standard output; `written` says how many.
+int write_standard_output(const char* bytes, std::size_t size, output_mode mode,
+                          std::size_t& written);
+
+// True when standard output is a terminal or a console.
+bool standard_output_is_terminal();
+
+// Writes `text` to standard error, ignoring any failure: there is nowhere
+// left to report one.
+void write_standard_error(const char* text, std::size_t size);
+
+}  // namespace app::platform
+
+#endif  // SCREEN_ENCODER_APP_PLATFORM_H

@@ -1,0 +1,174 @@
+// The file layer's system calls on POSIX systems.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform.h"
+
+namespace app::platform {
+namespace {
+
+bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// The signals whose default action ends the process and that a handler
+// can catch.
+constexpr int FATAL_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+sigset_t fatal_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : FATAL_SIGNALS) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
+void (*volatile fatal_cleanup)() = nullptr;
+
+extern "C" void clean_up_and_die(int signal_number) {
+  if (fatal_cleanup != nullptr) {
+    fatal_cleanup();
+  }
+  // Dies of the signal as it would have, once the handler returns.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+int held_depth = 0;
+sigset_t mask_before_hold;
+
+}  // namespace
+
+int prepare_standard_streams() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
+    if (!is_open(fd)) {
+      const int null_fd = open("/dev/null", O_RDWR);
+      if (null_fd != fd && null_fd >= 0) {
+        close(null_fd);  // not the lowest free number: leave it be
+      }
+    }
+  }
+  return is_open(STDOUT_FILENO) ? 0 : EBADF;
+}
+
+void on_fatal_event(void (*cleanup)()) {
+  fatal_cleanup = cleanup;
+  struct sigaction action = {};
+  action.sa_handler = clean_up_and_die;
+  action.sa_mask = fatal_signal_set();
+  for (const int signal_number : FATAL_SIGNALS) {
+    // A signal the caller chose to ignore (nohup, a background job) stays
+    // ignored.
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      sigaction(signal_number, &action, nullptr);
+    }
+  }
+}
+
+void hold_fatal_events() {
+  if (held_depth++ == 0) {
+    const sigset_t set = fatal_signal_set();
+    sigprocmask(SIG_BLOCK, &set, &mask_before_hold);
+  }
+}
+
+void release_fatal_events() {
+  if (--held_depth == 0) {
+    sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+  }
+}
+
+void lock_working_folder() {
+  // The descriptor stays open, and so the lock held, until the process
+  // ends. A file system without flock runs unlocked.
+  const int fd = open(".", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+int open_for_reading(const char* name, int& fd) {
+  fd = open(name, O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? errno : 0;  // a folder opens, and its read gives EISDIR
+}
+
+int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
+  for (;;) {
+    const ssize_t result = read(fd, buffer, size);
+    if (result >= 0) {
+      got = static_cast<std::size_t>(result);
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+int create_new_file(const char* name, int& fd) {
+  fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return fd < 0 ? errno : 0;
+}
+
+int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written) {
+  for (;;) {
+    const ssize_t result = write(fd, bytes, size);
+    if (result >= 0) {
+      written = static_cast<std::size_t>(result);
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+int close_file(int fd) { return close(fd) == 0 ? 0 : errno; }
+
+bool is_folder(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int replace_file(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : errno; }
+
+int link_file(const char* name, const char* link_name) {
+  // Flags 0: a symbolic link gets a second name itself, not its target.
+  return linkat(AT_FDCWD, name, AT_FDCWD, link_name, 0) == 0 ? 0 : errno;
+}
+
+int remove_file(const char* name) { return unlink(name) == 0 ? 0 : errno; }
+
+long process_id() { return static_cast<long>(getpid()); }
+
+int write_standard_output(const char* bytes, std::size_t size, output_mode /*mode*/,
+                          std::size_t& written) {
+  // POSIX line ends are '\n' already: text and binary are the same bytes.
+  return write_some(STDOUT_FILENO, bytes, size, written);
+}
+
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+void write_standard_error(const char* text, std::size_t size) {
+  while (size > 0) {
+    std::size_t written = 0;
+    if (write_some(STDERR_FILENO, text, size, written) != 0) {
+      return;
+    }
+    text += written;
+    size -= written;
+  }
+}
+
+}  // namespace app::platform
