@@ -1,11 +1,14 @@
 // screen-encoder as a user runs it: the files it writes and the map it
 // prints on the fixtures, and what it does when a file or the console fails.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "run_program.h"
@@ -108,15 +111,18 @@ TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
 
 TEST_F(EncoderRun, GivesNewFilesThePermissionsOfAPlainCreate) {
   use_fixture("ten-sixes");
-  leave_old_outputs();
-  fs::permissions(folder.path() / "bits", fs::perms::owner_read | fs::perms::owner_write);
-  run_options options;
-  options.umask = 027;
-  ASSERT_EQ(run(options).exit_status, 0);
-  for (const char* name : {"bits", "rle3"}) {
-    struct stat info;
-    ASSERT_EQ(stat((folder.path() / name).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+  for (const mode_t mask : {0, 002, 027}) {
+    SCOPED_TRACE(mask);
+    leave_old_outputs();
+    fs::permissions(folder.path() / "bits", fs::perms::owner_read | fs::perms::owner_write);
+    run_options options;
+    options.umask = mask;
+    ASSERT_EQ(run(options).exit_status, 0);
+    for (const char* name : {"bits", "rle3"}) {
+      struct stat info;
+      ASSERT_EQ(stat((folder.path() / name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask) << name;
+    }
   }
 }
 
@@ -203,27 +209,98 @@ TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplacedBeforeWritingAnything) {
   }
 }
 
+// Runs the encoder with standard output blocked, so that it waits on
+// printing the map with both files staged, and calls `act` once it does.
+testing_support::run_result run_held_at_the_map(const fs::path& folder,
+                                                std::function<void(pid_t)> act,
+                                                run_options options = {}) {
+  options.output = testing_support::output_kind::blocked;
+  bool staged = false;
+  options.while_running = [&](pid_t pid) {
+    for (int tries = 0; tries < 3000 && !staged; ++tries) {
+      staged = folder_entries(folder).size() == 6;
+      usleep(10000);
+    }
+    act(pid);
+  };
+  auto result = run_program(ENCODER, folder, options);
+  EXPECT_TRUE(staged);
+  return result;
+}
+
 TEST_F(EncoderRun, LeavesNoTemporaryFileWhenKilled) {
   use_fixture("drawn");
   leave_old_outputs();
-  for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1}) {
+  for (const int signal_number : testing_support::FATAL_SIGNALS) {
     SCOPED_TRACE(signal_number);
-    run_options options;
-    options.output = testing_support::output_kind::blocked;
-    // The program waits on printing the map with both files staged.
-    bool staged = false;
-    options.while_running = [&](pid_t pid) {
-      for (int tries = 0; tries < 3000 && !staged; ++tries) {
-        staged = folder_entries(folder.path()).size() == 6;
-        usleep(10000);
-      }
-      kill(pid, signal_number);
-    };
-    const auto result = run(options);
-    EXPECT_TRUE(staged);
+    const auto result =
+        run_held_at_the_map(folder.path(), [&](pid_t pid) { kill(pid, signal_number); });
     EXPECT_EQ(result.signal, signal_number);
     expect_old_outputs_and_no_temporary_files();
   }
+}
+
+TEST_F(EncoderRun, KeepsASignalIgnoredThatTheCallerIgnores) {
+  use_fixture("drawn");
+  leave_old_outputs();
+  run_options options;
+  options.ignored_signals = {SIGHUP, SIGTERM};
+  const auto result = run_held_at_the_map(
+      folder.path(),
+      [](pid_t pid) {
+        kill(pid, SIGHUP);
+        kill(pid, SIGTERM);
+      },
+      options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "stdout"));
+  EXPECT_EQ(output("bits"), read_file(FIXTURES / "drawn" / "bits"));
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+}
+
+TEST_F(EncoderRun, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
+  use_fixture("drawn");
+  leave_old_outputs();
+  // A folder takes the name "rle3" after the check made before writing.
+  const auto result = run_held_at_the_map(folder.path(), [&](pid_t) {
+    fs::remove(folder.path() / "rle3");
+    fs::create_directories(folder.path() / "rle3" / "inside");
+  });
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-encoder: cannot replace rle3: Is a directory\n");
+  EXPECT_EQ(output("bits"), "old bits");
+  EXPECT_TRUE(fs::is_directory(folder.path() / "rle3" / "inside"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+TEST_F(EncoderRun, ReplacesALinkToAFolderAndLeavesTheFolderAlone) {
+  use_fixture("ten-sixes");
+  temp_folder elsewhere;
+  write_file(elsewhere.path() / "kept", "kept");
+  fs::create_directory_symlink(elsewhere.path(), folder.path() / "bits");
+  ASSERT_EQ(run().exit_status, 0);
+  EXPECT_FALSE(fs::is_symlink(folder.path() / "bits"));
+  EXPECT_EQ(output("bits"), read_file(FIXTURES / "ten-sixes" / "bits"));
+  EXPECT_EQ(folder_entries(elsewhere.path()), std::vector<std::string>{"kept"});
+}
+
+TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
+  use_fixture("ten-sixes");
+  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  run_options options;
+  bool waited = false;
+  options.while_running = [&](pid_t) {
+    usleep(300000);
+    // Still waiting: it has not read the inputs, let alone written.
+    waited = folder_entries(folder.path()).size() == 2;
+    close(held);
+  };
+  const auto result = run(options);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
 }
 
 }  // namespace

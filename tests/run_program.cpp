@@ -61,6 +61,7 @@ run_result run_program(const std::string& program, const fs::path& folder,
   }
 
   int pipe_ends[2] = {-1, -1};
+  std::size_t filler_size = 0;
   if (options.output == output_kind::blocked) {
     // Filled to the brim while non-blocking, so the program's first write
     // has to wait.
@@ -69,7 +70,8 @@ run_result run_program(const std::string& program, const fs::path& folder,
     }
     fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
     const char filler[4096] = {};
-    while (write(pipe_ends[1], filler, sizeof filler) > 0) {
+    for (ssize_t put = 0; (put = write(pipe_ends[1], filler, sizeof filler)) > 0;) {
+      filler_size += static_cast<std::size_t>(put);
     }
     fcntl(pipe_ends[1], F_SETFL, 0);
   }
@@ -120,8 +122,11 @@ run_result run_program(const std::string& program, const fs::path& folder,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    for (const int signal_number : FATAL_SIGNALS) {
       signal(signal_number, SIG_DFL);
+    }
+    for (const int signal_number : options.ignored_signals) {
+      signal(signal_number, SIG_IGN);
     }
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -154,6 +159,9 @@ run_result run_program(const std::string& program, const fs::path& folder,
     result.out = drain(terminal);  // ends when the child's side closes
     close(terminal);
   }
+  if (pipe_ends[0] >= 0) {
+    result.out = drain(pipe_ends[0]).substr(filler_size);  // ends when the program does
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -169,39 +177,6 @@ run_result run_program(const std::string& program, const fs::path& folder,
   }
   result.err = read_file(err_path);
   return result;
-}
-
-temp_folder::temp_folder() {
-  std::string pattern = (fs::temp_directory_path() / "screen-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-}
-
-temp_folder::~temp_folder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> folder_entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace testing_support

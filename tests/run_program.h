@@ -4,6 +4,7 @@
 #ifndef SCREEN_ENCODER_TESTS_RUN_PROGRAM_H
 #define SCREEN_ENCODER_TESTS_RUN_PROGRAM_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_folder.h"
+
 namespace testing_support {
 
 enum class output_kind {
@@ -19,7 +22,8 @@ enum class output_kind {
   terminal,  // a pseudo-terminal in raw mode
   full,      // /dev/full: every write fails with ENOSPC
   closed,    // no standard output at all
-  blocked,   // a full pipe that nobody reads: a write to it waits for ever
+  blocked,   // a full pipe, read only once while_running has returned: a
+             // write to it waits until then
 };
 
 struct run_options {
@@ -27,40 +31,26 @@ struct run_options {
   output_kind output = output_kind::file;
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
   std::optional<mode_t> umask;
+  std::vector<int> ignored_signals;  // set to SIG_IGN, as nohup does
   // Called with the program's process id while it runs; the program is
   // waited for after it returns.
   std::function<void(pid_t)> while_running;
 };
 
+// The signals whose default action ends a process and that it can catch.
+inline constexpr int FATAL_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM,
+                                        SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
 struct run_result {
   int exit_status = -1;  // -1 when the program did not exit normally
   int signal = 0;        // the signal that ended it, if one did
-  std::string out;
+  std::string out;       // with a blocked output, what came after the filler
   std::string err;
 };
 
 // Runs `program` with `folder` as its working folder.
 run_result run_program(const std::string& program, const std::filesystem::path& folder,
                        const run_options& options = {});
-
-// A fresh empty folder, removed with everything in it at the end of the test.
-class temp_folder {
- public:
-  temp_folder();
-  ~temp_folder();
-  temp_folder(const temp_folder&) = delete;
-  temp_folder& operator=(const temp_folder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-
-// The names in `folder`, sorted.
-std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
 }  // namespace testing_support
 
