@@ -52,8 +52,8 @@ constexpr int NAME_ATTEMPTS = 100;
 
 // Sets `out` to the attempt'th temporary name beside `name`.
 int temporary_name(const char* name, int attempt, char (&out)[sizeof staged_file::temp_name]) {
-  const int length = std::snprintf(out, sizeof out, "%s.tmp%ld-%d", name, platform::process_id(),
-                                   attempt);
+  const int length =
+      std::snprintf(out, sizeof out, "%s.tmp%ld-%d", name, platform::process_id(), attempt);
   return length < 0 || static_cast<std::size_t>(length) >= sizeof out ? ENAMETOOLONG : 0;
 }
 

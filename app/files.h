@@ -92,8 +92,8 @@ void report_message(const char* program, const char* message);
 // Failures that a system gives seldom and never on demand, so that tests can
 // see the file layer handle them. Programs leave them all at their defaults.
 struct injected_faults {
-  int close_error = 0;           // every close of a staged file fails so
-  int second_replace_error = 0;  // putting a pair's second file in place fails so
+  int close_error = 0;                   // every close of a staged file fails so
+  int second_replace_error = 0;          // putting a pair's second file in place fails so
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
 };
 extern injected_faults test_faults;

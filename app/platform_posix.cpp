@@ -141,7 +141,9 @@ bool is_folder(const char* name) {
   return lstat(name, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int replace_file(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : errno; }
+int replace_file(const char* from, const char* to) {
+  return std::rename(from, to) == 0 ? 0 : errno;
+}
 
 int link_file(const char* name, const char* link_name) {
   // Flags 0: a symbolic link gets a second name itself, not its target.

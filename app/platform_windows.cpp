@@ -1,0 +1,242 @@
+// The file layer's system calls on Windows, with the C runtime's descriptors
+// for files and the Win32 calls for what the runtime lacks: replacing a file
+// in one step, hard links and console events. Builds with MinGW-w64 and
+// MSVC alike: no extension of either.
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform.h"
+
+namespace app::platform {
+namespace {
+
+// The system's error codes that a run can meet, as the C library's errno
+// values, whose strerror() texts are the messages on every system.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return ENOSYS;
+    default:
+      return EIO;
+  }
+}
+
+int last_errno() { return errno_of(GetLastError()); }
+
+// A name for the wide-character calls. The names the programs use are
+// ASCII; any other is taken in the system's code page.
+struct wide_name {
+  wchar_t text[MAX_PATH * 2];
+  bool ok;
+  explicit wide_name(const char* name)
+      : ok(MultiByteToWideChar(CP_ACP, 0, name, -1, text, static_cast<int>(std::size(text))) > 0) {}
+};
+
+// -1 for a closed descriptor, -2 for one that no stream is attached to.
+bool is_valid(int fd) { return _get_osfhandle(fd) >= 0; }
+
+unsigned int chunk(std::size_t size) {
+  return size > INT_MAX ? static_cast<unsigned int>(INT_MAX) : static_cast<unsigned int>(size);
+}
+
+// The console's control handler runs on a thread of its own: it takes this
+// lock, which a hold keeps, so that it never sees the files half changed.
+SRWLOCK hold_lock = SRWLOCK_INIT;
+int held_depth = 0;  // only the main thread holds
+void (*volatile fatal_cleanup)() = nullptr;
+
+BOOL WINAPI clean_up_on_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      AcquireSRWLockExclusive(&hold_lock);
+      if (fatal_cleanup != nullptr) {
+        fatal_cleanup();
+      }
+      ReleaseSRWLockExclusive(&hold_lock);
+      break;
+    default:
+      break;
+  }
+  return FALSE;  // the next handler, the system's, ends the process as it would have
+}
+
+}  // namespace
+
+int prepare_standard_streams() {
+  // The runtime hands out the lowest free descriptor, as POSIX does.
+  for (const int fd : {0, 2}) {
+    if (!is_valid(fd)) {
+      const int null_fd = _open("NUL", _O_RDWR | _O_BINARY);
+      if (null_fd != fd && null_fd >= 0) {
+        _close(null_fd);
+      }
+    }
+  }
+  return is_valid(1) ? 0 : EBADF;
+}
+
+void on_fatal_event(void (*cleanup)()) {
+  fatal_cleanup = cleanup;
+  // A console that ignores Ctrl-C for this process never calls the handler
+  // for it, so an ignored event stays ignored.
+  SetConsoleCtrlHandler(clean_up_on_console_event, TRUE);
+}
+
+void hold_fatal_events() {
+  if (held_depth++ == 0) {
+    AcquireSRWLockExclusive(&hold_lock);
+  }
+}
+
+void release_fatal_events() {
+  if (--held_depth == 0) {
+    ReleaseSRWLockExclusive(&hold_lock);
+  }
+}
+
+void lock_working_folder() {
+  // Windows has no lock on a folder that leaves no file behind: runs in one
+  // folder must not overlap.
+}
+
+int open_for_reading(const char* name, int& fd) {
+  const wide_name wide(name);
+  if (!wide.ok) {
+    return ENAMETOOLONG;
+  }
+  fd = _wopen(wide.text, _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    // The runtime refuses to open a folder as a file, with EACCES.
+    return errno == EACCES && is_folder(name) ? EISDIR : errno;
+  }
+  return 0;
+}
+
+int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
+  const int result = _read(fd, buffer, chunk(size));
+  if (result < 0) {
+    return errno;
+  }
+  got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int create_new_file(const char* name, int& fd) {
+  const wide_name wide(name);
+  if (!wide.ok) {
+    return ENAMETOOLONG;
+  }
+  fd = _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? errno : 0;
+}
+
+int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written) {
+  const int result = _write(fd, bytes, chunk(size));
+  if (result < 0) {
+    return errno;
+  }
+  written = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
+
+bool is_folder(const char* name) {
+  const wide_name wide(name);
+  const DWORD attributes = wide.ok ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+int replace_file(const char* from, const char* to) {
+  const wide_name wide_from(from);
+  const wide_name wide_to(to);
+  if (!wide_from.ok || !wide_to.ok) {
+    return ENAMETOOLONG;
+  }
+  // Write-through: the new name is on the disk before the call returns.
+  return MoveFileExW(wide_from.text, wide_to.text,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : last_errno();
+}
+
+int link_file(const char* name, const char* link_name) {
+  const wide_name wide_name_(name);
+  const wide_name wide_link(link_name);
+  if (!wide_name_.ok || !wide_link.ok) {
+    return ENAMETOOLONG;
+  }
+  return CreateHardLinkW(wide_link.text, wide_name_.text, nullptr) ? 0 : last_errno();
+}
+
+int remove_file(const char* name) {
+  const wide_name wide(name);
+  if (!wide.ok) {
+    return ENAMETOOLONG;
+  }
+  return DeleteFileW(wide.text) ? 0 : last_errno();
+}
+
+long process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+int write_standard_output(const char* bytes, std::size_t size, output_mode mode,
+                          std::size_t& written) {
+  // In text mode the runtime writes each '\n' as CR LF.
+  _setmode(1, mode == output_mode::text ? _O_TEXT : _O_BINARY);
+  return write_some(1, bytes, size, written);
+}
+
+bool standard_output_is_terminal() {
+  // _isatty() is true of the NUL device too; only a console has a mode.
+  DWORD console_mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &console_mode) != 0;
+}
+
+void write_standard_error(const char* text, std::size_t size) {
+  while (size > 0) {
+    std::size_t written = 0;
+    if (write_some(2, text, size, written) != 0 || written == 0) {
+      return;
+    }
+    text += written;
+    size -= written;
+  }
+}
+
+}  // namespace app::platform

@@ -1,0 +1,164 @@
+// screen-encoder.exe and screen-decoder.exe as a Windows user runs them:
+// the files they write and what they print on the fixtures, with the map
+// and the messages as text (CR LF line ends) and the streams byte for byte.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::folder_entries;
+using testing_support::read_file;
+using testing_support::temp_folder;
+using testing_support::write_file;
+
+const fs::path FIXTURES = FIXTURE_DIR;
+const fs::path EXAMPLES = EXAMPLE_DIR;
+const fs::path ENCODER = ENCODER_PATH;
+const fs::path DECODER = DECODER_PATH;
+
+struct run_result {
+  DWORD exit_status = 0xFFFFFFFF;
+  std::string out;
+  std::string err;
+};
+
+// A file handle that a started program inherits.
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs `program` in `folder`, its standard output and error going to files,
+// and waits for it.
+run_result run_program(const fs::path& program, const fs::path& folder,
+                       const std::wstring& arguments = L"") {
+  temp_folder capture;
+  const HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out = inheritable(capture.path() / "out", GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = inheritable(capture.path() / "err", GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::wstring command_line = L"\"" + program.wstring() + L"\"" + arguments;
+  PROCESS_INFORMATION process = {};
+  run_result result;
+  if (CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, folder.wstring().c_str(), &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &result.exit_status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  } else {
+    ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+  }
+  for (const HANDLE handle : {in, out, err}) {
+    CloseHandle(handle);
+  }
+  result.out = read_file(capture.path() / "out");
+  result.err = read_file(capture.path() / "err");
+  return result;
+}
+
+// `text` as a text stream writes it on Windows.
+std::string with_crlf(const std::string& text) {
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\n') {
+      converted += '\r';
+    }
+    converted += c;
+  }
+  return converted;
+}
+
+class WindowsRun : public ::testing::Test {
+ protected:
+  void use_inputs(const fs::path& source) {
+    fs::copy_file(source / "colors.bin", folder.path() / "colors.bin");
+    fs::copy_file(source / "screen.bin", folder.path() / "screen.bin");
+  }
+  std::string output(const char* name) { return read_file(folder.path() / name); }
+
+  temp_folder folder;
+};
+
+TEST_F(WindowsRun, EncodesEveryFixtureWithTheMapAsText) {
+  for (const char* name :
+       {"all-zero", "ten-sixes", "all-fives", "worst-case", "drawn", "random-text", "high-values",
+        "sentinels", "sentinel-at-zero", "all-sentinel", "only-cell-zero", "short-colors",
+        "short-screen", "empty-files", "long-files"}) {
+    SCOPED_TRACE(name);
+    temp_folder case_folder;
+    const fs::path expected = FIXTURES / name;
+    fs::copy_file(expected / "colors.bin", case_folder.path() / "colors.bin");
+    fs::copy_file(expected / "screen.bin", case_folder.path() / "screen.bin");
+    const run_result result = run_program(ENCODER, case_folder.path());
+    EXPECT_EQ(result.exit_status, 0u);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, with_crlf(read_file(expected / "stdout")));
+    EXPECT_EQ(read_file(case_folder.path() / "bits"), read_file(expected / "bits"));
+    EXPECT_EQ(read_file(case_folder.path() / "rle3"), read_file(expected / "rle3"));
+  }
+}
+
+TEST_F(WindowsRun, ReplacesLongerOldOutputsWhole) {
+  use_inputs(FIXTURES / "ten-sixes");
+  write_file(folder.path() / "bits", std::string(30000, '1'));
+  write_file(folder.path() / "rle3", std::string(30000, '0'));
+  EXPECT_EQ(run_program(ENCODER, folder.path()).exit_status, 0u);
+  EXPECT_EQ(output("bits"), read_file(FIXTURES / "ten-sixes" / "bits"));
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+TEST_F(WindowsRun, ReportsAMissingInput) {
+  write_file(folder.path() / "screen.bin", std::string(1000, '\x01'));
+  const run_result result = run_program(ENCODER, folder.path());
+  EXPECT_EQ(result.exit_status, 1u);
+  EXPECT_EQ(result.err, "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"screen.bin"});
+}
+
+TEST_F(WindowsRun, KeepsBitsWhenAFolderIsNamedRle3) {
+  use_inputs(FIXTURES / "drawn");
+  write_file(folder.path() / "bits", "old bits");
+  fs::create_directories(folder.path() / "rle3" / "inside");
+  const run_result result = run_program(ENCODER, folder.path());
+  EXPECT_EQ(result.exit_status, 1u);
+  EXPECT_EQ(result.err, "screen-encoder: cannot replace rle3: Is a directory\r\n");
+  EXPECT_EQ(output("bits"), "old bits");
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+TEST_F(WindowsRun, DecoderVerifiesAndWritesTheBitsWithNoCarriageReturn) {
+  use_inputs(EXAMPLES);
+  ASSERT_EQ(run_program(ENCODER, folder.path()).exit_status, 0u);
+  const run_result verified = run_program(DECODER, folder.path());
+  EXPECT_EQ(verified.exit_status, 0u);
+  EXPECT_EQ(verified.out.rfind("rle3 matches colors.bin and screen.bin: ", 0), 0u);
+  EXPECT_EQ(verified.out.substr(verified.out.size() - 2), "\r\n");
+  const run_result bits = run_program(DECODER, folder.path(), L" --bits");
+  EXPECT_EQ(bits.exit_status, 0u);
+  EXPECT_EQ(bits.out, output("bits"));
+
+  fs::remove(folder.path() / "rle3");
+  const run_result missing = run_program(DECODER, folder.path());
+  EXPECT_EQ(missing.exit_status, 2u);
+  EXPECT_EQ(missing.err, "screen-decoder: cannot read rle3: No such file or directory\r\n");
+}
+
+}  // namespace
