@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <iterator>
 
 #include "platform.h"
 
