@@ -19,6 +19,7 @@ const fs::path FIXTURES = FIXTURE_DIR;
 const fs::path EXAMPLES = EXAMPLE_DIR;
 const std::string ENCODER = ENCODER_PATH;
 const std::string DECODER = DECODER_PATH;
+const std::string USAGE = "screen-decoder: usage: screen-decoder [--bits | --help | --version]\n";
 
 class DecoderRun : public ::testing::Test {
  protected:
@@ -149,7 +150,7 @@ TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
   encode(EXAMPLES);
   auto result = decode({"--verbose"});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.err, "screen-decoder: usage: screen-decoder [--bits]\n");
+  EXPECT_EQ(result.err, USAGE);
   fs::remove(folder.path() / "screen.bin");
   result = decode();
   EXPECT_EQ(result.exit_status, 2);
@@ -158,6 +159,53 @@ TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
   result = decode({"--bits"});
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "screen-decoder: cannot read rle3: No such file or directory\n");
+}
+
+TEST_F(DecoderRun, PrintsHelpAndVersionWithoutReadingAFile) {
+  // The folder is empty, so reading any input would fail.
+  auto result = decode({"--help"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with("usage: screen-decoder [--bits | --help | --version]\n\n"))
+      << result.out;
+  for (const char* part : {"colors.bin", "screen.bin", "--bits", "--version", "Exit status: 0",
+                           "1 for a mismatch", "2 for a malformed", "count from 0"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  }
+
+  result = decode({"--version"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, std::string("screen-decoder ") + PROJECT_VERSION + "\n");
+
+  testing_support::run_options options;
+  options.arguments = {"--help"};
+  options.output = testing_support::output_kind::full;
+  result = run_program(DECODER, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "screen-decoder: cannot write standard output: No space left on device\n");
+}
+
+TEST_F(DecoderRun, RejectsAnyOtherCommandLineWithTheUsage) {
+  encode(EXAMPLES);
+  const std::vector<std::string> command_lines[] = {
+      {"--bits", "extra"}, {"--help", "--version"}, {"--bits", "--bits"},
+      {"-h"},              {"--bits="},             {""},
+  };
+  for (const auto& arguments : command_lines) {
+    SCOPED_TRACE(arguments.front());
+    const auto result = decode(arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, USAGE);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(DecoderRun, DecodesWithBitsAloneWithoutThePlanes) {
+  fs::copy_file(FIXTURES / "drawn" / "rle3", folder.path() / "rle3");
+  const auto result = decode({"--bits"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "bits"));
 }
 
 }  // namespace
