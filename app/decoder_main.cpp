@@ -95,7 +95,7 @@ int decode_only(std::size_t rle3_size) {
   const runcode::decode_result decoded = app::decode_screen_bits(rle3_view(rle3_size), bits);
   if (decoded.status != runcode::decode_status::ok) {
     char message[128];
-    app::describe_decode_failure(decoded, message);
+    app::describe_decode_failure(decoded, rle3_view(rle3_size), message);
     app::report_message(PROGRAM, message);
     return TROUBLE;
   }

@@ -127,7 +127,40 @@ TEST_F(DecoderRun, RejectsADamagedStream) {
   write_file(folder.path() / "rle3", "0012");
   const auto result = decode({"--bits"});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.err, "screen-decoder: rle3: byte 3: a byte other than '0' or '1'\n");
+  EXPECT_EQ(result.err,
+            "screen-decoder: rle3: byte 3: '2' (0x32), not '0' or '1' (the last byte of the "
+            "file)\n");
+}
+
+TEST_F(DecoderRun, NamesABadByteAndAnEmptyStream) {
+  encode(EXAMPLES);
+  const std::string good = read_file(folder.path() / "rle3");
+  ASSERT_EQ(good.size(), 1643u);
+  const std::string last = " (the last byte of the file)";
+  const struct {
+    std::string rle3;
+    std::string message;
+  } cases[] = {
+      {good + "\n", "rle3: byte 1643: a line feed (0x0a), not '0' or '1'" + last},
+      {good + "\r\n", "rle3: byte 1643: a carriage return (0x0d), not '0' or '1'"},
+      {good.substr(0, 100) + " " + good.substr(100),
+       "rle3: byte 100: a space (0x20), not '0' or '1'"},
+      {"0\t", "rle3: byte 1: a tab (0x09), not '0' or '1'" + last},
+      {"1\x01" + good, "rle3: byte 1: a control character (0x01), not '0' or '1'"},
+      {std::string("0\x7f") + "1", "rle3: byte 1: a control character (0x7f), not '0' or '1'"},
+      {"1\xff", "rle3: byte 1: a byte outside ASCII (0xff), not '0' or '1'" + last},
+      {"", "rle3 is empty: it holds no code, and even a screen with no bits codes to '1'"},
+  };
+  for (const auto& c : cases) {
+    write_file(folder.path() / "rle3", c.rle3);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--bits"}}) {
+      SCOPED_TRACE(c.message + (arguments.empty() ? "" : " with --bits"));
+      const auto result = decode(arguments);
+      EXPECT_EQ(result.exit_status, 2);
+      EXPECT_EQ(result.err, "screen-decoder: " + c.message + "\n");
+      EXPECT_EQ(result.out, "");
+    }
+  }
 }
 
 TEST_F(DecoderRun, RejectsABitThatNoEncodingWrites) {
@@ -189,8 +222,7 @@ TEST_F(DecoderRun, PrintsHelpAndVersionWithoutReadingAFile) {
 TEST_F(DecoderRun, RejectsAnyOtherCommandLineWithTheUsage) {
   encode(EXAMPLES);
   const std::vector<std::string> command_lines[] = {
-      {"--bits", "extra"}, {"--help", "--version"}, {"--bits", "--bits"},
-      {"-h"},              {"--bits="},             {""},
+      {"--bits", "extra"}, {"--help", "--version"}, {"--bits", "--bits"}, {"-h"}, {"--bits="}, {""},
   };
   for (const auto& arguments : command_lines) {
     SCOPED_TRACE(arguments.front());
