@@ -1,10 +1,11 @@
 // screen-decoder: proves that "rle3" in the current folder codes the screen
 // of "colors.bin" and "screen.bin", by decoding it and replaying the passes.
 // With --bits it only decodes "rle3" and writes the bit stream to standard
-// output. It changes no file.
+// output; --help and --version print the usage text and the version. It
+// changes no file.
 //
-// Exit status: 0 for a match (or the bits written), 1 for a mismatch, 2 for
-// a malformed or unreadable input or a wrong command line.
+// Exit status: 0 for a match (or the bits, help or version written), 1 for a
+// mismatch, 2 for a malformed or unreadable input or a wrong command line.
 
 #include <cstdio>
 #include <cstring>
@@ -16,8 +17,50 @@
 namespace {
 
 constexpr const char* PROGRAM = "screen-decoder";
+// The project's version, handed in by the build.
+constexpr const char* VERSION = SCREEN_ENCODER_VERSION;
 constexpr int MISMATCH = 1;
 constexpr int TROUBLE = 2;
+
+constexpr char USAGE[] = "usage: screen-decoder [--bits | --help | --version]";
+// What --help prints after the usage line: its line end, a blank line, the rest.
+constexpr char HELP[] =
+    "\n\n"
+    "Checks that rle3 in the current folder codes the screen held by colors.bin\n"
+    "and screen.bin: decodes rle3, replays the encoder's passes and compares\n"
+    "what they rebuild with the two planes. It changes no file.\n"
+    "\n"
+    "  --bits     only decode rle3 and write its bit stream to standard output\n"
+    "  --help     print this text\n"
+    "  --version  print the program's name and version\n"
+    "\n"
+    "Exit status: 0 for a match (or the text asked for), 1 for a mismatch,\n"
+    "2 for a malformed or unreadable input or a wrong command line.\n"
+    "Byte offsets, cells, rows and columns in messages count from 0.\n";
+
+enum class command { verify, bits_only, help, version, wrong };
+
+command parse_command_line(int argc, char** argv) {
+  if (argc == 1) {
+    return command::verify;
+  }
+  if (argc == 2) {
+    const struct {
+      const char* option;
+      command meaning;
+    } options[] = {
+        {"--bits", command::bits_only},
+        {"--help", command::help},
+        {"--version", command::version},
+    };
+    for (const auto& o : options) {
+      if (std::strcmp(argv[1], o.option) == 0) {
+        return o.meaning;
+      }
+    }
+  }
+  return command::wrong;
+}
 
 // The longest "rle3" the encoder writes; one byte more tells a longer file.
 constexpr std::size_t RLE3_LIMIT = app::RLE3_CAPACITY;
@@ -52,7 +95,7 @@ int decode_only(std::size_t rle3_size) {
   const runcode::decode_result decoded = app::decode_screen_bits(rle3_view(rle3_size), bits);
   if (decoded.status != runcode::decode_status::ok) {
     char message[128];
-    app::describe_decode_failure(decoded, message);
+    app::describe_decode_failure(decoded, rle3_view(rle3_size), message);
     app::report_message(PROGRAM, message);
     return TROUBLE;
   }
@@ -63,14 +106,21 @@ int decode_only(std::size_t rle3_size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool bits_only = argc == 2 && std::strcmp(argv[1], "--bits") == 0;
-  if (argc > 1 && !bits_only) {
-    app::report_message(PROGRAM, "usage: screen-decoder [--bits]");
+  const command asked = parse_command_line(argc, argv);
+  if (asked == command::wrong) {
+    app::report_message(PROGRAM, USAGE);
     return TROUBLE;
   }
   if (const int error = app::prepare_process(); error != 0) {
     app::report_error(PROGRAM, "cannot write", "standard output", error);
     return TROUBLE;
+  }
+  if (asked == command::help || asked == command::version) {
+    char text[sizeof USAGE + sizeof HELP];
+    const int length = asked == command::help
+                           ? std::snprintf(text, sizeof text, "%s%s", USAGE, HELP)
+                           : std::snprintf(text, sizeof text, "%s %s\n", PROGRAM, VERSION);
+    return write_output({text, static_cast<std::size_t>(length)}, app::output_mode::text);
   }
 
   std::size_t rle3_size = 0;
@@ -84,7 +134,7 @@ int main(int argc, char** argv) {
     app::report_message(PROGRAM, message);
     return TROUBLE;
   }
-  if (bits_only) {
+  if (asked == command::bits_only) {
     return decode_only(rle3_size);
   }
 

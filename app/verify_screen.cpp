@@ -8,10 +8,26 @@
 namespace app {
 namespace {
 
+// Names `byte` for a person who has to find it in an editor.
+void name_byte(unsigned char byte, std::span<char> out) {
+  const char* name = byte == '\n'                  ? "a line feed"
+                     : byte == '\r'                ? "a carriage return"
+                     : byte == '\t'                ? "a tab"
+                     : byte == ' '                 ? "a space"
+                     : byte < 0x20 || byte == 0x7f ? "a control character"
+                     : byte > 0x7f                 ? "a byte outside ASCII"
+                                                   : nullptr;
+  if (name != nullptr) {
+    std::snprintf(out.data(), out.size(), "%s (0x%02x)", name, byte);
+  } else {
+    std::snprintf(out.data(), out.size(), "'%c' (0x%02x)", byte, byte);
+  }
+}
+
 const char* decode_problem(runcode::decode_status status) {
   switch (status) {
     case runcode::decode_status::bad_byte:
-      return "a byte other than '0' or '1'";
+      break;  // named with the byte itself
     case runcode::decode_status::truncated_code:
       return "a code cut short by the end of the stream";
     case runcode::decode_status::run_too_long:
@@ -29,9 +45,24 @@ bool is_color_target(const scan::scan_tables& tables, std::int32_t value) {
 
 }  // namespace
 
-void describe_decode_failure(const runcode::decode_result& decoded, std::span<char> message) {
-  std::snprintf(message.data(), message.size(), "rle3: byte %zu: %s", decoded.offset,
-                decode_problem(decoded.status));
+void describe_decode_failure(const runcode::decode_result& decoded, std::span<const char> rle3,
+                             std::span<char> message) {
+  if (rle3.empty()) {
+    std::snprintf(message.data(), message.size(),
+                  "rle3 is empty: it holds no code, and even a screen with no bits codes to '1'");
+    return;
+  }
+  if (decoded.status != runcode::decode_status::bad_byte) {
+    std::snprintf(message.data(), message.size(), "rle3: byte %zu: %s", decoded.offset,
+                  decode_problem(decoded.status));
+    return;
+  }
+  // A line end that an editor added at the end is the common case.
+  char byte[48];
+  name_byte(static_cast<unsigned char>(rle3[decoded.offset]), byte);
+  std::snprintf(message.data(), message.size(), "rle3: byte %zu: %s, not '0' or '1'%s",
+                decoded.offset, byte,
+                decoded.offset + 1 == rle3.size() ? " (the last byte of the file)" : "");
 }
 
 runcode::decode_result decode_screen_bits(std::span<const char> rle3, scan::bit_stream& bits) {
@@ -49,7 +80,7 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   out.decoded = decode_screen_bits(rle3, bits);
   if (out.decoded.status != runcode::decode_status::ok) {
     out.outcome = verdict::malformed;
-    describe_decode_failure(out.decoded, out.message);
+    describe_decode_failure(out.decoded, rle3, out.message);
     return;
   }
 

@@ -31,8 +31,12 @@ struct verification {
 // stream is no screen's. Changes: `bits`.
 runcode::decode_result decode_screen_bits(std::span<const char> rle3, scan::bit_stream& bits);
 
-// Writes into `message` where and why `decoded`, a failed decoding, failed.
-void describe_decode_failure(const runcode::decode_result& decoded, std::span<char> message);
+// Writes into `message` where and why `decoded`, the failed decoding of
+// `rle3`, failed: that `rle3` is empty, or the offset, counted from 0, of
+// the code cut short or too long, or of the bad byte, which it names (as in
+// "a line feed (0x0a)") and says when it is the last.
+void describe_decode_failure(const runcode::decode_result& decoded, std::span<const char> rle3,
+                             std::span<char> message);
 
 // Checks that `rle3` is what the encoder writes for the colour plane
 // `colors` and the character plane `screen`, both taken as the encoder

@@ -19,6 +19,7 @@ const fs::path FIXTURES = FIXTURE_DIR;
 const fs::path EXAMPLES = EXAMPLE_DIR;
 const std::string ENCODER = ENCODER_PATH;
 const std::string DECODER = DECODER_PATH;
+const std::string USAGE = "screen-decoder: usage: screen-decoder [--bits | --help | --version]\n";
 
 class DecoderRun : public ::testing::Test {
  protected:
@@ -126,30 +127,147 @@ TEST_F(DecoderRun, RejectsADamagedStream) {
   write_file(folder.path() / "rle3", "0012");
   const auto result = decode({"--bits"});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.err, "screen-decoder: rle3: byte 3: a byte other than '0' or '1'\n");
+  EXPECT_EQ(result.err,
+            "screen-decoder: rle3: byte 3: '2' (0x32), not '0' or '1' (the last byte of the "
+            "file)\n");
+}
+
+TEST_F(DecoderRun, NamesABadByteAndAnEmptyStream) {
+  encode(EXAMPLES);
+  const std::string good = read_file(folder.path() / "rle3");
+  ASSERT_EQ(good.size(), 1643u);
+  const std::string last = " (the last byte of the file)";
+  const struct {
+    std::string rle3;
+    std::string message;
+  } cases[] = {
+      {good + "\n", "rle3: byte 1643: a line feed (0x0a), not '0' or '1'" + last},
+      {good + "\r\n", "rle3: byte 1643: a carriage return (0x0d), not '0' or '1'"},
+      {good.substr(0, 100) + " " + good.substr(100),
+       "rle3: byte 100: a space (0x20), not '0' or '1'"},
+      {"0\t", "rle3: byte 1: a tab (0x09), not '0' or '1'" + last},
+      {"1\x01" + good, "rle3: byte 1: a control character (0x01), not '0' or '1'"},
+      {std::string("0\x7f") + "1", "rle3: byte 1: a control character (0x7f), not '0' or '1'"},
+      {"1\xff", "rle3: byte 1: a byte outside ASCII (0xff), not '0' or '1'" + last},
+      {"", "rle3 is empty: it holds no code, and even a screen with no bits codes to '1'"},
+  };
+  for (const auto& c : cases) {
+    write_file(folder.path() / "rle3", c.rle3);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--bits"}}) {
+      SCOPED_TRACE(c.message + (arguments.empty() ? "" : " with --bits"));
+      const auto result = decode(arguments);
+      EXPECT_EQ(result.exit_status, 2);
+      EXPECT_EQ(result.err, "screen-decoder: " + c.message + "\n");
+      EXPECT_EQ(result.out, "");
+    }
+  }
 }
 
 TEST_F(DecoderRun, RejectsABitThatNoEncodingWrites) {
-  // Cell 999 is stepped over, so the first pass visits cell 0 twice; the
-  // encoder writes "1", and "01" would rebuild the same planes.
+  // Where cells hold 0xFF, a pass's walk goes round again from cell 0 and
+  // visits some cells twice. Such a cell gives '0' both times unless it
+  // holds the pass's target, and then it gives '1' once.
+  const std::string zeros(1000, '\0');
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, char>> colors;  // cell and value; the rest hold 0
+    std::vector<std::pair<int, char>> screen;
+    std::string rle3;
+    std::string message;
+  } cases[] = {
+      // The encoder writes "1"; "01" would rebuild the same planes.
+      {"colour pass 1",
+       {{0, 6}, {999, '\xff'}},
+       {},
+       "0101",  // runs of 2 '0's (with the leading one) and 1 '1'
+       "bit 1 of the decoded stream, colour pass 1: cell 0 (row 0, column 0) of colors.bin, "
+       "holding 6, gives '1' after a '0' earlier in that pass"},
+      // Passes 1 to 13 write "00" each, pass 14 "1"; here it writes "01".
+      {"colour pass 14",
+       {{0, 7}, {999, '\xff'}},
+       {},
+       "0000111001",  // codes 000011100 and 1: runs of 28 '0's and 1 '1'
+       "bit 27 of the decoded stream, colour pass 14: cell 0 (row 0, column 0) of colors.bin, "
+       "holding 7, gives '1' after a '0' earlier in that pass"},
+      // Pass 1 visits cells 0 and 1 twice; "0011" has two impossible bits.
+      {"two impossible bits",
+       {{0, 7}, {1, 7}, {998, '\xff'}, {999, '\xff'}},
+       {},
+       "011010",  // codes 011 and 010: runs of 3 '0's and 2 '1's
+       "bit 2 of the decoded stream, colour pass 1: cell 0 (row 0, column 0) of colors.bin, "
+       "holding 7, gives '1' after a '0' earlier in that pass"},
+      {"the character pass",
+       {},
+       {{0, 'X'}, {999, '\xff'}},
+       "0101",
+       "bit 1 of the decoded stream, the character pass: cell 0 (row 0, column 0) of "
+       "screen.bin, holding 88, gives '1' after a '0' earlier in that pass"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string colors = zeros;
+    std::string screen = zeros;
+    for (const auto& [cell, value] : c.colors) colors[cell] = value;
+    for (const auto& [cell, value] : c.screen) screen[cell] = value;
+    write_file(folder.path() / "colors.bin", colors);
+    write_file(folder.path() / "screen.bin", screen);
+    write_file(folder.path() / "rle3", c.rle3);
+    const auto result = decode();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "screen-decoder: " + c.message + "\n");
+  }
+}
+
+TEST_F(DecoderRun, CountsTheBitsAndCodesOfAMatch) {
+  const struct {
+    fs::path source;
+    const char* line;
+  } cases[] = {
+      {FIXTURES / "all-zero", "0 bits in 1 code"},
+      {FIXTURES / "ten-sixes", "10 bits in 2 codes"},
+      {EXAMPLES, "4370 bits in 413 codes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.string());
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      fs::remove(entry.path());
+    }
+    encode(c.source);
+    const auto result = decode();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("rle3 matches colors.bin and screen.bin: ") + c.line + "\n");
+  }
+}
+
+TEST_F(DecoderRun, TakesTheCellsBehindAShortScreenFromTheColourPlane) {
+  // Behind a short screen.bin the character plane keeps what no colour pass
+  // took: colour 5 and values above 15 (95 among them, which the character
+  // pass marks), while a taken colour such as 6 leaves the cell empty.
   std::string colors(1000, '\0');
-  colors[0] = 6;
-  colors[999] = '\xff';
+  colors[990] = 5;
+  colors[991] = 95;
+  colors[992] = '\xc8';
+  colors[993] = 6;
+  colors[994] = 16;
   write_file(folder.path() / "colors.bin", colors);
-  write_file(folder.path() / "screen.bin", std::string(1000, '\0'));
-  write_file(folder.path() / "rle3", "0101");
-  const auto result = decode();
+  write_file(folder.path() / "screen.bin", std::string(500, '\0'));
+  ASSERT_EQ(run_program(ENCODER, folder.path()).exit_status, 0);
+  auto result = decode();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+
+  set_cell("colors.bin", 991, 96);  // still no pass's colour, but no longer 95
+  result = decode();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "screen-decoder: bit 1 of the decoded stream, colour pass 1: cell 0 (row 0, column "
-            "0) of colors.bin, holding 6, gives '1' after a '0' earlier in that pass\n");
+            "screen-decoder: cell 991 (row 24, column 31): the character plane (left by the "
+            "colour passes) holds 96, rle3 says 95\n");
 }
 
 TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
   encode(EXAMPLES);
   auto result = decode({"--verbose"});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.err, "screen-decoder: usage: screen-decoder [--bits]\n");
+  EXPECT_EQ(result.err, USAGE);
   fs::remove(folder.path() / "screen.bin");
   result = decode();
   EXPECT_EQ(result.exit_status, 2);
@@ -158,6 +276,52 @@ TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
   result = decode({"--bits"});
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "screen-decoder: cannot read rle3: No such file or directory\n");
+}
+
+TEST_F(DecoderRun, PrintsHelpAndVersionWithoutReadingAFile) {
+  // The folder is empty, so reading any input would fail.
+  auto result = decode({"--help"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with("usage: screen-decoder [--bits | --help | --version]\n\n"))
+      << result.out;
+  for (const char* part : {"colors.bin", "screen.bin", "--bits", "--version", "Exit status: 0",
+                           "1 for a mismatch", "2 for a malformed", "count from 0"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  }
+
+  result = decode({"--version"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, std::string("screen-decoder ") + PROJECT_VERSION + "\n");
+
+  testing_support::run_options options;
+  options.arguments = {"--help"};
+  options.output = testing_support::output_kind::full;
+  result = run_program(DECODER, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "screen-decoder: cannot write standard output: No space left on device\n");
+}
+
+TEST_F(DecoderRun, RejectsAnyOtherCommandLineWithTheUsage) {
+  encode(EXAMPLES);
+  const std::vector<std::string> command_lines[] = {
+      {"--bits", "extra"}, {"--help", "--version"}, {"--bits", "--bits"}, {"-h"}, {"--bits="}, {""},
+  };
+  for (const auto& arguments : command_lines) {
+    SCOPED_TRACE(arguments.front());
+    const auto result = decode(arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, USAGE);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(DecoderRun, DecodesWithBitsAloneWithoutThePlanes) {
+  fs::copy_file(FIXTURES / "drawn" / "rle3", folder.path() / "rle3");
+  const auto result = decode({"--bits"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "bits"));
 }
 
 }  // namespace
