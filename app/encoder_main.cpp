@@ -82,9 +82,14 @@ int main() {
   }
   // Both are put in place as one step: afterwards they are both new, or
   // both as they were.
-  const app::staged_file* failed = nullptr;
-  if (const int error = app::commit_pair(staged_bits, staged_rle3, failed)) {
-    return fail("cannot replace", failed->name, error);
+  const app::commit_result committed = app::commit_pair(staged_bits, staged_rle3);
+  if (committed.error != 0) {
+    fail("cannot replace", committed.failed->name, committed.error);
+    if (committed.first_left_new) {
+      app::report_message(
+          PROGRAM, "bits is the new one beside the old rle3: the old bits could not be put back");
+    }
+    return 1;
   }
   return 0;
 }

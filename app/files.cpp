@@ -26,15 +26,30 @@ class fatal_events_held {
   fatal_events_held& operator=(const fatal_events_held&) = delete;
 };
 
-// The staged files that an event ending the process must not leave behind.
+// The staged files that an event ending the process must not leave behind:
+// each is remembered from when it gets its temporary name until it loses it,
+// so the cleanup never reads one that is gone.
 constexpr int MAX_STAGED = 4;
 staged_file* volatile staged_files[MAX_STAGED] = {};
 
-void remember_staged(staged_file& staged) {
+// Requires: fatal events held.
+bool remember_staged(staged_file& staged) {
   for (staged_file* volatile& slot : staged_files) {
     if (slot == nullptr || slot == &staged) {
       slot = &staged;
-      return;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Empties the temporary name of `staged` and forgets it.
+// Requires: fatal events held.
+void clear_staged(staged_file& staged) {
+  staged.temp_name[0] = '\0';
+  for (staged_file* volatile& slot : staged_files) {
+    if (slot == &staged) {
+      slot = nullptr;
     }
   }
 }
@@ -50,21 +65,29 @@ void remove_staged_files() {
 // Up to this many names are tried beside a file before giving up.
 constexpr int NAME_ATTEMPTS = 100;
 
-// Sets `out` to the attempt'th temporary name beside `name`.
-int temporary_name(const char* name, int attempt, char (&out)[sizeof staged_file::temp_name]) {
+// The kinds of name beside a file: a staged new version, and the old
+// version kept while a pair is committed. They never share a name, even when
+// a staged file has vanished.
+constexpr const char* STAGED_TAG = "tmp";
+constexpr const char* KEPT_TAG = "old";
+
+// Sets `out` to the attempt'th name of kind `tag` beside `name`.
+int name_beside(const char* name, const char* tag, int attempt,
+                char (&out)[sizeof staged_file::temp_name]) {
   const int length =
-      std::snprintf(out, sizeof out, "%s.tmp%ld-%d", name, platform::process_id(), attempt);
+      std::snprintf(out, sizeof out, "%s.%s%ld-%d", name, tag, platform::process_id(), attempt);
   return length < 0 || static_cast<std::size_t>(length) >= sizeof out ? ENAMETOOLONG : 0;
 }
 
-// Makes a fresh temporary name beside `name` with `make` (which fails with
-// EEXIST when the name is taken), skipping names that are taken: one left
-// over from an earlier run that was killed is never reused or removed.
+// Makes a fresh name of kind `tag` beside `name` with `make` (which fails
+// with EEXIST when the name is taken), skipping names that are taken: one
+// left over from an earlier run that was killed is never reused or removed.
 template <typename Make>
-int make_beside(const char* name, char (&made)[sizeof staged_file::temp_name], Make make) {
+int make_beside(const char* name, const char* tag, char (&made)[sizeof staged_file::temp_name],
+                Make make) {
   int error = EEXIST;
   for (int attempt = 0; error == EEXIST && attempt < NAME_ATTEMPTS; ++attempt) {
-    if ((error = temporary_name(name, attempt, made)) == 0) {
+    if ((error = name_beside(name, tag, attempt, made)) == 0) {
       error = make(made);
     }
   }
@@ -79,6 +102,9 @@ int write_all(int fd, std::span<const char> bytes) {
     std::size_t written = 0;
     if (const int error = platform::write_some(fd, bytes.data(), bytes.size(), written)) {
       return error;
+    }
+    if (written == 0) {
+      return EIO;
     }
     bytes = bytes.subspan(written);
   }
@@ -96,7 +122,12 @@ int prepare_process() {
   return platform::prepare_standard_streams();
 }
 
-void lock_working_folder() { platform::lock_working_folder(); }
+void lock_working_folder() {
+  // Runs take a few milliseconds; a run that holds the folder longer is
+  // stuck, or is this run's own wrapper holding the same lock.
+  constexpr int PATIENCE_MS = 2000;
+  platform::lock_working_folder(PATIENCE_MS);
+}
 
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
   size = 0;
@@ -120,16 +151,19 @@ int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_
 }
 
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged) {
-  staged.name = name;
-  staged.temp_name[0] = '\0';
-  remember_staged(staged);
   int fd = -1;
   {
     const fatal_events_held held;
+    staged.name = name;
+    clear_staged(staged);
+    if (!remember_staged(staged)) {
+      return EMFILE;  // more files staged at once than the cleanup can keep
+    }
     char temp_name[sizeof staged.temp_name];
-    if (const int error = make_beside(name, temp_name, [&fd](const char* candidate) {
+    if (const int error = make_beside(name, STAGED_TAG, temp_name, [&fd](const char* candidate) {
           return platform::create_new_file(candidate, fd);
         })) {
+      clear_staged(staged);
       return error;
     }
     std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
@@ -149,19 +183,20 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
   return error;
 }
 
-int check_replaceable(const char* name) { return platform::is_folder(name) ? EISDIR : 0; }
+int check_replaceable(const char* name) { return platform::check_replaceable(name); }
 
-int commit_pair(staged_file& first, staged_file& second, const staged_file*& failed) {
+commit_result commit_pair(staged_file& first, staged_file& second) {
   const fatal_events_held held;
-  failed = nullptr;
 
   // The first file's old version, kept under a second name until the second
   // file is in place, so that a failing second replace can put it back.
   char backup[sizeof staged_file::temp_name];
   bool had_old = true;
-  const int backup_error = make_beside(first.name, backup, [&first](const char* candidate) {
-    return platform::link_file(first.name, candidate);
-  });
+  const int backup_error =
+      make_beside(first.name, KEPT_TAG, backup, [&first](const char* candidate) {
+        return test_faults.backup_error != 0 ? test_faults.backup_error
+                                             : platform::link_file(first.name, candidate);
+      });
   if (backup_error == ENOENT) {
     had_old = false;  // putting back means removing the new one
   }
@@ -172,10 +207,9 @@ int commit_pair(staged_file& first, staged_file& second, const staged_file*& fai
     }
     discard_file(first);
     discard_file(second);
-    failed = &first;
-    return error;
+    return {error, &first, false};
   }
-  first.temp_name[0] = '\0';
+  clear_staged(first);
 
   if (test_faults.between_replaces != nullptr) {
     test_faults.between_replaces();
@@ -185,29 +219,31 @@ int commit_pair(staged_file& first, staged_file& second, const staged_file*& fai
     error = platform::replace_file(second.temp_name, second.name);
   }
   if (error != 0) {
+    bool first_left_new = false;
     if (backup[0] != '\0') {
       // Should even this fail, the old file is still there under the backup
       // name, which is why it is not removed then.
-      platform::replace_file(backup, first.name);
+      first_left_new = platform::replace_file(backup, first.name) != 0;
     } else if (!had_old) {
-      platform::remove_file(first.name);
+      first_left_new = platform::remove_file(first.name) != 0;
+    } else {
+      first_left_new = true;  // no second name kept the old file
     }
     discard_file(second);
-    failed = &second;
-    return error;
+    return {error, &second, first_left_new};
   }
-  second.temp_name[0] = '\0';
+  clear_staged(second);
   if (backup[0] != '\0') {
     platform::remove_file(backup);
   }
-  return 0;
+  return {};
 }
 
 void discard_file(staged_file& staged) {
   const fatal_events_held held;
   if (staged.temp_name[0] != '\0') {
     platform::remove_file(staged.temp_name);
-    staged.temp_name[0] = '\0';
+    clear_staged(staged);
   }
 }
 
@@ -217,6 +253,9 @@ int write_standard_output(std::span<const char> bytes, output_mode mode) {
     if (const int error =
             platform::write_standard_output(bytes.data(), bytes.size(), mode, written)) {
       return error;
+    }
+    if (written == 0) {
+      return EIO;  // a device that takes nothing would be asked for ever
     }
     bytes = bytes.subspan(written);
   }

@@ -27,7 +27,10 @@ int prepare_process();
 
 // Waits until no other run in the current folder holds the folder, then
 // holds it until the process ends, so that runs in one folder take turns.
-// Leaves no lock file. Does nothing where the system has no such lock.
+// Leaves no lock file. Waits two seconds at most, then goes on without the
+// lock: a run that holds a folder longer is stuck, or is a wrapper such as
+// flock(1) holding it for this very run. Does nothing where the system has
+// no such lock.
 void lock_working_folder();
 
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
@@ -48,23 +51,33 @@ struct staged_file {
 // Writes `bytes` into a new temporary file beside `name`, named
 // "<name>.tmp<process id>-<n>" with the first n whose name is free (one left
 // by a killed run is skipped, never touched), and closes it. A failing close
-// is a failure. On failure nothing is left behind. Changes: `staged`.
+// is a failure. On failure nothing is left behind. At most four files are
+// staged at once; `staged` must stay where it is until it is committed or
+// discarded. Changes: `staged`.
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged);
 
 // Tells whether `name` can be replaced by a file: EISDIR when it is a
-// folder, which a rename cannot replace, else 0. A link to a folder is a
-// name like any other: it is replaced, and the folder is left alone.
+// folder, which a rename cannot replace; on Windows EACCES when it is a
+// read-only file; else 0. On POSIX a link to a folder is a name like any
+// other: it is replaced, and the folder is left alone.
 int check_replaceable(const char* name);
+
+// What commit_pair did.
+struct commit_result {
+  int error = 0;                        // 0, or why a file could not be replaced
+  const staged_file* failed = nullptr;  // the file that could not be replaced
+  bool first_left_new = false;          // on failure, the first file could not be put back
+};
 
 // Puts two staged files in place as one step: afterwards both names hold
 // their new files, or, on failure, both hold what they held before. An event
 // that would end the process waits until the step is done. While the second
 // file is put in place, the first one's old file is kept under a second name
-// (a hard link) to put it back; on a file system without hard links the
-// first stays new when the second fails. Leaves nothing staged.
-// Returns: 0, or the error, with `failed` set to the file that could not be
-// replaced.
-int commit_pair(staged_file& first, staged_file& second, const staged_file*& failed);
+// (a hard link, named as a temporary file) to put it back; where no such
+// name can be made (a file system without hard links) the first stays new
+// when the second fails, and the result says so. Leaves nothing staged.
+// Requires: both staged.
+commit_result commit_pair(staged_file& first, staged_file& second);
 
 // Removes a staged file that will not be committed; does nothing if none is.
 void discard_file(staged_file& staged);
@@ -92,8 +105,9 @@ void report_message(const char* program, const char* message);
 // Failures that a system gives seldom and never on demand, so that tests can
 // see the file layer handle them. Programs leave them all at their defaults.
 struct injected_faults {
-  int close_error = 0;                   // every close of a staged file fails so
-  int second_replace_error = 0;          // putting a pair's second file in place fails so
+  int close_error = 0;           // every close of a staged file fails so
+  int backup_error = 0;          // making the second name of a pair\'s old first file fails so
+  int second_replace_error = 0;  // putting a pair's second file in place fails so
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
 };
 extern injected_faults test_faults;

@@ -26,9 +26,11 @@ namespace app::platform {
 int prepare_standard_streams();
 
 // Has `cleanup` run when the process is about to be ended by an event it can
-// catch (a signal whose default ends the process, a console's Ctrl-C,
-// Ctrl-Break or close), before it ends as it would have. Events the caller
-// had set to be ignored stay ignored. `cleanup` may only call remove_file.
+// catch (any signal whose default action ends the process, a console's
+// Ctrl-C, Ctrl-Break or close), before it ends as it would have. Events the
+// caller had set to be ignored or to be handled stay so. `cleanup` may only
+// call remove_file. Once it has run, no hold is given again: the process
+// ends without going on to change files.
 void on_fatal_event(void (*cleanup)());
 
 // Holds those events back until the matching release_fatal_events(); holds
@@ -37,10 +39,12 @@ void on_fatal_event(void (*cleanup)());
 void hold_fatal_events();
 void release_fatal_events();
 
-// Waits until no other run that locks the current folder holds it, then
-// holds it until the process ends. Leaves no file behind. Where the system
-// or the file system has no such lock, it returns at once.
-void lock_working_folder();
+// Waits until no other run that locks the current folder holds it, but no
+// longer than `patience_ms`, then holds it until the process ends. Leaves no
+// file behind. Where the system or the file system has no such lock, or
+// the wait runs out (a wrapper like flock(1) may hold the same lock for
+// this very run), it returns without the lock.
+void lock_working_folder(int patience_ms);
 
 // Opens `name` for reading, in binary. A folder is EISDIR.
 int open_for_reading(const char* name, int& fd);
@@ -50,7 +54,8 @@ int open_for_reading(const char* name, int& fd);
 int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got);
 
 // Creates `name` for writing, in binary, failing with EEXIST when anything
-// has that name. The file gets the mode a plain create gives.
+// has that name. The file gets the mode a plain create gives, and can be
+// removed while it is open.
 int create_new_file(const char* name, int& fd);
 
 // Writes up to `size` bytes, at least one; `written` says how many.
@@ -61,8 +66,9 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 // a delayed write that failed.
 int close_file(int fd);
 
-// True when `name` is a folder itself, not a link to one.
-bool is_folder(const char* name);
+// EISDIR when `name` is a folder itself, not a link to one; on Windows
+// EACCES when it is a read-only file, which a replace is refused; else 0.
+int check_replaceable(const char* name);
 
 // Gives the file at `from` the name `to` in one step, replacing what `to`
 // named: a reader sees the old file or the new one, never neither.

@@ -16,17 +16,24 @@ namespace {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// The signals whose default action ends the process and that a handler
-// can catch.
-constexpr int FATAL_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM,
-                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+// The signals whose default action does not end the process; every other
+// one that can be caught ends it, the real-time signals included.
+constexpr int HARMLESS_SIGNALS[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH, SIGSTOP,
+                                    SIGTSTP, SIGTTIN, SIGTTOU, SIGKILL};
 
-sigset_t fatal_signal_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal_number : FATAL_SIGNALS) {
-    sigaddset(&set, signal_number);
+bool ends_the_process(int signal_number) {
+  for (const int harmless : HARMLESS_SIGNALS) {
+    if (signal_number == harmless) {
+      return false;
+    }
   }
+  return true;
+}
+
+// Every signal that can be blocked: a hold keeps them all back.
+sigset_t every_signal() {
+  sigset_t set;
+  sigfillset(&set);
   return set;
 }
 
@@ -64,12 +71,15 @@ void on_fatal_event(void (*cleanup)()) {
   fatal_cleanup = cleanup;
   struct sigaction action = {};
   action.sa_handler = clean_up_and_die;
-  action.sa_mask = fatal_signal_set();
-  for (const int signal_number : FATAL_SIGNALS) {
+  action.sa_mask = every_signal();  // one cleanup at a time, to the end
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     // A signal the caller chose to ignore (nohup, a background job) stays
-    // ignored.
+    // ignored, and one that something else handles (a sanitizer's crash
+    // report) stays with it. Numbers that the C library keeps for itself
+    // refuse the handler.
     struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+    if (ends_the_process(signal_number) && sigaction(signal_number, nullptr, &current) == 0 &&
+        current.sa_handler == SIG_DFL) {
       sigaction(signal_number, &action, nullptr);
     }
   }
@@ -77,7 +87,7 @@ void on_fatal_event(void (*cleanup)()) {
 
 void hold_fatal_events() {
   if (held_depth++ == 0) {
-    const sigset_t set = fatal_signal_set();
+    const sigset_t set = every_signal();
     sigprocmask(SIG_BLOCK, &set, &mask_before_hold);
   }
 }
@@ -88,13 +98,20 @@ void release_fatal_events() {
   }
 }
 
-void lock_working_folder() {
+void lock_working_folder(int patience_ms) {
   // The descriptor stays open, and so the lock held, until the process
   // ends. A file system without flock runs unlocked.
   const int fd = open(".", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (fd < 0) {
+    return;
+  }
+  constexpr int POLL_MS = 5;
+  for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += POLL_MS) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= patience_ms) {
+      close(fd);
+      return;
     }
+    usleep(POLL_MS * 1000);
   }
 }
 
@@ -136,9 +153,9 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 
 int close_file(int fd) { return close(fd) == 0 ? 0 : errno; }
 
-bool is_folder(const char* name) {
+int check_replaceable(const char* name) {
   struct stat info;
-  return lstat(name, &info) == 0 && S_ISDIR(info.st_mode);
+  return lstat(name, &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : 0;
 }
 
 int replace_file(const char* from, const char* to) {

@@ -24,6 +24,8 @@ int errno_of(DWORD error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -44,7 +46,17 @@ int errno_of(DWORD error) {
     case ERROR_FILENAME_EXCED_RANGE:
       return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
       return EINVAL;
+    case ERROR_TOO_MANY_LINKS:
+      return EMLINK;
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EPERM;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:
       return ENOSYS;
@@ -67,12 +79,19 @@ struct wide_name {
 // -1 for a closed descriptor, -2 for one that no stream is attached to.
 bool is_valid(int fd) { return _get_osfhandle(fd) >= 0; }
 
+DWORD attributes_of(const char* name) {
+  const wide_name wide(name);
+  return wide.ok ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
+}
+
 unsigned int chunk(std::size_t size) {
   return size > INT_MAX ? static_cast<unsigned int>(INT_MAX) : static_cast<unsigned int>(size);
 }
 
 // The console's control handler runs on a thread of its own: it takes this
-// lock, which a hold keeps, so that it never sees the files half changed.
+// lock, which a hold keeps, so that it never sees the files half changed,
+// and keeps it, so that the main thread changes no file before the process
+// ends.
 SRWLOCK hold_lock = SRWLOCK_INIT;
 int held_depth = 0;  // only the main thread holds
 void (*volatile fatal_cleanup)() = nullptr;
@@ -88,7 +107,6 @@ BOOL WINAPI clean_up_on_console_event(DWORD event) {
       if (fatal_cleanup != nullptr) {
         fatal_cleanup();
       }
-      ReleaseSRWLockExclusive(&hold_lock);
       break;
     default:
       break;
@@ -130,7 +148,7 @@ void release_fatal_events() {
   }
 }
 
-void lock_working_folder() {
+void lock_working_folder(int /*patience_ms*/) {
   // Windows has no lock on a folder that leaves no file behind: runs in one
   // folder must not overlap.
 }
@@ -143,7 +161,12 @@ int open_for_reading(const char* name, int& fd) {
   fd = _wopen(wide.text, _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     // The runtime refuses to open a folder as a file, with EACCES.
-    return errno == EACCES && is_folder(name) ? EISDIR : errno;
+    const int error = errno;
+    const DWORD attributes = attributes_of(name);
+    return error == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+               ? EISDIR
+               : error;
   }
   return 0;
 }
@@ -162,8 +185,21 @@ int create_new_file(const char* name, int& fd) {
   if (!wide.ok) {
     return ENAMETOOLONG;
   }
-  fd = _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  return fd < 0 ? errno : 0;
+  // Shared for deletion, so that the console handler can remove the file
+  // while it is being written.
+  const HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_errno();
+  }
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    const int error = errno;
+    CloseHandle(file);
+    DeleteFileW(wide.text);
+    return error;
+  }
+  return 0;
 }
 
 int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written) {
@@ -177,11 +213,17 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 
 int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
-bool is_folder(const char* name) {
-  const wide_name wide(name);
-  const DWORD attributes = wide.ok ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+int check_replaceable(const char* name) {
+  const DWORD attributes = attributes_of(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return 0;  // nothing there, or nothing the replace will not report itself
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EISDIR;
+  }
+  // MoveFileExW refuses to replace a read-only file; the backup of one could
+  // not be removed either.
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
 int replace_file(const char* from, const char* to) {

@@ -59,8 +59,7 @@ int signal_to_raise = 0;
     _exit(101);
   }
   app::test_faults.between_replaces = [] { kill(getpid(), signal_to_raise); };
-  const app::staged_file* failed = nullptr;
-  app::commit_pair(bits, rle3, failed);
+  app::commit_pair(bits, rle3);
   _exit(102);  // the signal should have ended the process by now
 }
 

@@ -63,9 +63,9 @@ TEST_F(FileLayer, ReportsAFailingCloseAndLeavesNothing) {
 TEST_F(FileLayer, CommitsBothFilesAndLeavesNothingElse) {
   write_file(bits_path, "old bits");
   stage_both();
-  const app::staged_file* failed = &bits;
-  EXPECT_EQ(app::commit_pair(bits, rle3, failed), 0);
-  EXPECT_EQ(failed, nullptr);
+  const app::commit_result committed = app::commit_pair(bits, rle3);
+  EXPECT_EQ(committed.error, 0);
+  EXPECT_EQ(committed.failed, nullptr);
   EXPECT_EQ(read_file(bits_path), "new bits");
   EXPECT_EQ(read_file(rle3_path), "new rle3");
   EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
@@ -96,11 +96,11 @@ TEST_F(FileLayer, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
     } else {
       fs::create_directories(fs::path(rle3_path) / "inside");
     }
-    const app::staged_file* failed = nullptr;
-    const int error = app::commit_pair(bits, rle3, failed);
+    const app::commit_result committed = app::commit_pair(bits, rle3);
     app::test_faults = {};
-    EXPECT_NE(error, 0);
-    EXPECT_EQ(failed, &rle3);
+    EXPECT_NE(committed.error, 0);
+    EXPECT_EQ(committed.failed, &rle3);
+    EXPECT_FALSE(committed.first_left_new);
     if (c.old_bits) {
       EXPECT_EQ(read_file(bits_path), "old bits");
     } else {
@@ -115,15 +115,48 @@ TEST_F(FileLayer, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
   }
 }
 
-TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
-  fs::create_directories(fs::path(bits_path) / "inside");
+TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
+  write_file(bits_path, "old bits");
   write_file(rle3_path, "old rle3");
   stage_both();
-  const app::staged_file* failed = nullptr;
-  EXPECT_NE(app::commit_pair(bits, rle3, failed), 0);
-  EXPECT_EQ(failed, &bits);
+  app::test_faults.backup_error = EPERM;  // a file system without hard links
+  app::test_faults.second_replace_error = EACCES;
+  const app::commit_result committed = app::commit_pair(bits, rle3);
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_EQ(committed.failed, &rle3);
+  EXPECT_TRUE(committed.first_left_new);
+  EXPECT_EQ(read_file(bits_path), "new bits");
   EXPECT_EQ(read_file(rle3_path), "old rle3");
   EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+}
+
+TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
+  const struct {
+    const char* what;
+    bool folder;  // else the first's temporary file is gone
+  } cases[] = {{"a folder named bits", true}, {"bits's temporary file gone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bits_path);
+    if (c.folder) {
+      fs::create_directories(fs::path(bits_path) / "inside");
+    } else {
+      write_file(bits_path, "old bits");  // so a backup is made, and must go
+    }
+    write_file(rle3_path, "old rle3");
+    stage_both();
+    if (!c.folder) {
+      fs::remove(bits.temp_name);
+    }
+    const app::commit_result committed = app::commit_pair(bits, rle3);
+    EXPECT_NE(committed.error, 0);
+    EXPECT_EQ(committed.failed, &bits);
+    EXPECT_EQ(read_file(rle3_path), "old rle3");
+    if (!c.folder) {
+      EXPECT_EQ(read_file(bits_path), "old bits");
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+  }
 }
 
 TEST_F(FileLayer, ReadsTheStartOfAFileAndNamesWhatStopsIt) {

@@ -37,9 +37,14 @@ struct run_options {
   std::function<void(pid_t)> while_running;
 };
 
-// The signals whose default action ends a process and that it can catch.
-inline constexpr int FATAL_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM,
-                                        SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+// Signals whose default action ends a process and that it can catch, taken
+// from Linux's signal(7), not from the programs: the usual ones, the ones
+// that crashes and the kernel send, and the first and last real-time ones.
+// (The programs ignore SIGPIPE and SIGXFSZ, to report failing writes.)
+inline const int FATAL_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
+                                    SIGUSR2, SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+                                    SIGSYS,  SIGTRAP,   SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,
+                                    SIGSEGV, SIGSTKFLT, SIGRTMIN,  SIGRTMAX};
 
 struct run_result {
   int exit_status = -1;  // -1 when the program did not exit normally
