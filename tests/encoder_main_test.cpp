@@ -285,6 +285,17 @@ TEST_F(EncoderRun, ReplacesALinkToAFolderAndLeavesTheFolderAlone) {
   EXPECT_EQ(folder_entries(elsewhere.path()), std::vector<std::string>{"kept"});
 }
 
+TEST_F(EncoderRun, GoesOnWithoutTheLockWhenItIsHeldForLong) {
+  // As under "flock . screen-encoder", which holds the folder for the run.
+  use_fixture("ten-sixes");
+  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const auto result = run();
+  close(held);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+}
+
 TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
   use_fixture("ten-sixes");
   const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);

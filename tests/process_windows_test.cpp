@@ -144,6 +144,21 @@ TEST_F(WindowsRun, KeepsBitsWhenAFolderIsNamedRle3) {
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
 
+TEST_F(WindowsRun, RefusesAReadOnlyOutputBeforeWritingAnything) {
+  use_inputs(FIXTURES / "drawn");
+  write_file(folder.path() / "bits", "old bits");
+  write_file(folder.path() / "rle3", "old rle3");
+  fs::permissions(folder.path() / "bits", fs::perms::owner_write, fs::perm_options::remove);
+  const run_result result = run_program(ENCODER, folder.path());
+  fs::permissions(folder.path() / "bits", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(result.exit_status, 1u);
+  EXPECT_EQ(result.err, "screen-encoder: cannot replace bits: Permission denied\r\n");
+  EXPECT_EQ(output("bits"), "old bits");
+  EXPECT_EQ(output("rle3"), "old rle3");
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
 TEST_F(WindowsRun, DecoderVerifiesAndWritesTheBitsWithNoCarriageReturn) {
   use_inputs(EXAMPLES);
   ASSERT_EQ(run_program(ENCODER, folder.path()).exit_status, 0u);
