@@ -192,17 +192,18 @@ struct bit_stream {
 // Requires: prepared `tables`; 1 <= stride < walk_modulus; `target` is not
 // SENTINEL_BYTE, which the walk steps over; the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
-// Changes: the matched cells and `out`.
+// Changes: the matched cells and `out`, whose bytes past its new size may
+// change too.
 void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
                 std::int32_t stride, bit_stream& out);
 
 // The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
-// to 14 in order.
+// to 14 in order, with scan_plane's changes.
 // Requires: prepared `tables`; the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for 14 * CELL_COUNT more bits.
 void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
 
-// The character pass, MARKER_CODE with strides[0].
+// The character pass, scan_plane(MARKER_CODE, strides[0]).
 // Requires: prepared `tables`; the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
 void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_stream& out);

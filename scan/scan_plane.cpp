@@ -1,7 +1,10 @@
 // The passes that write the bit stream, each along its table walk or the
 // walk that walk_order computes.
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 
 #include "scan.h"
 
@@ -18,14 +21,48 @@ namespace {
 void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out) {
   assert(target != SENTINEL_BYTE);
   assert(out.size + CELL_COUNT <= out.bits.size());
+  // The visits go in groups. Most groups hold no target: none of their
+  // visits changes a cell and all their bits are '0's, so a look-up a visit
+  // and one store a group do them. The other groups are done a visit at a
+  // time.
+  constexpr std::size_t GROUP = 8;
+  static_assert(WALK_SIZE % GROUP == 0);
+  // What a visit yields, by cell value: 1 for a bit, plus ONE_BIT when the
+  // bit is '1'. A group's sum stays below ONE_BIT only when it holds no
+  // target, and then counts its bits; as GROUP < ONE_BIT, a group of
+  // '0's only does. At most GROUP * (1 + ONE_BIT), the sum fits in a byte,
+  // which keeps the sums cheap.
+  constexpr std::uint8_t ONE_BIT = 16;
+  static_assert(GROUP < ONE_BIT && GROUP * (1 + ONE_BIT) <= 255);
+  std::array<std::uint8_t, 256> yields;
+  yields.fill(1);
+  yields[0] = 0;
+  if (target > 0 && target < 256) {
+    yields[static_cast<std::size_t>(target)] = 1 + ONE_BIT;
+  }
+
+  std::uint8_t* const cell = cells.data();
   char* bit = out.bits.data() + out.size;
-  for (const std::uint16_t p : order) {
-    const std::uint8_t v = cells[p];
-    if (v != 0) {
-      const bool hit = v == target;
-      *bit++ = hit ? BIT_ONE : BIT_ZERO;
-      if (hit) {
-        cells[p] = 0;
+  for (const std::uint16_t* p = order.data(); p != order.data() + WALK_SIZE; p += GROUP) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < GROUP; ++i) {
+      sum = static_cast<std::uint8_t>(sum + yields[cell[p[i]]]);
+    }
+    if (sum < ONE_BIT) {
+      // The stores past the group's bits land where this pass may still
+      // write, since it writes at most GROUP bits a group.
+      std::memset(bit, BIT_ZERO, GROUP);
+      bit += sum;
+      continue;
+    }
+    for (std::size_t i = 0; i < GROUP; ++i) {
+      const std::uint8_t v = cell[p[i]];
+      if (v != 0) {
+        const bool hit = v == target;
+        *bit++ = hit ? BIT_ONE : BIT_ZERO;
+        if (hit) {
+          cell[p[i]] = 0;
+        }
       }
     }
   }

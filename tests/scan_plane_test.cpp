@@ -191,7 +191,7 @@ TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
     for (int i = 0; i < CELL_COUNT; ++i) {
       // Every colour, empty cells, values no pass takes; the marker code
       // and other characters.
-      colors[i] = static_cast<std::uint8_t>((i * 7 + i / 40) % 18);
+      colors[i] = static_cast<std::uint8_t>(i % 13 == 0 ? 200 + i % 50 : (i * 7 + i / 40) % 18);
       characters[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 0 : 90 + i % 11);
     }
     for (const int p : c.sentinels) {
@@ -215,11 +215,16 @@ TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
     EXPECT_EQ(got, expected) << c.name;
     EXPECT_EQ(cells, plain) << c.name;
 
-    // Strides that no pass has are walked by walk_order on every plane.
-    for (const std::int32_t stride : {2, 1012}) {
+    // Any target a cell can hold; strides that no pass has are walked by
+    // walk_order on every plane.
+    const std::pair<std::int32_t, std::int32_t> single_passes[] = {
+        {9, 2}, {17, 39}, {200, 1012}, {230, 974}};
+    for (const auto& [target, stride] : single_passes) {
       plain = colors;
       cells = colors;
-      EXPECT_EQ(pass(9, stride), plain_pass(plain, 9, stride)) << c.name << ", stride " << stride;
+      EXPECT_EQ(pass(target, stride), plain_pass(plain, target, stride))
+          << c.name << ", target " << target << ", stride " << stride;
+      EXPECT_EQ(cells, plain) << c.name << ", target " << target << ", stride " << stride;
     }
   }
 }
