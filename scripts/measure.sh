@@ -170,27 +170,48 @@ fi
 
 # Wall time of whole runs, worst case, encoder against floor: each in the
 # folder of the planes, replacing the files its previous run left, with
-# standard output thrown away. hyperfine's mean and standard deviation of
-# each give the ratio and its spread, propagated as hyperfine's own summary
-# does; the medians' ratio is less swayed by a busy machine's outliers.
+# standard output thrown away. A busy machine drifts, so the runs go in
+# rounds that take the two programs in turn, each first in every other
+# round. Printed: the ratio of the mean times over all rounds, with its
+# spread from the two standard deviations as hyperfine's own summary has
+# it, and the lowest and highest ratio of a round.
+readonly WALL_ROUNDS=6 WALL_RUNS=200
 echo
 if ! command -v hyperfine >/dev/null 2>&1; then
   echo "Wall time: skipped, hyperfine is missing (Debian package hyperfine)."
   echo "measure.sh: hyperfine is missing: no wall-time comparison" >&2
 else
-  (cd "$tmp/floor" && hyperfine -N --style none --warmup 100 --runs 1000 \
-    --export-csv "$tmp/wall.csv" --command-name encoder "$encoder" \
-    --command-name floor "$tmp/io-floor") >&2
-  awk -F, '
-    $1 == "encoder" { em = $2; es = $3; emed = $4 }
-    $1 == "floor" { fm = $2; fs = $3; fmed = $4 }
+  for ((round = 1; round <= WALL_ROUNDS; ++round)); do
+    programs=(--command-name encoder "$encoder" --command-name floor "$tmp/io-floor")
+    if ((round % 2 == 0)); then
+      programs=(--command-name floor "$tmp/io-floor" --command-name encoder "$encoder")
+    fi
+    (cd "$tmp/floor" && hyperfine -N --style none --warmup 20 --runs "$WALL_RUNS" \
+      --export-csv "$tmp/wall-$round.csv" "${programs[@]}") >&2
+  done
+  # Each CSV row: command,mean,stddev,median,user,system,min,max (seconds).
+  awk -F, -v rounds="$WALL_ROUNDS" -v runs="$WALL_RUNS" '
+    FNR == 1 { ++round; next }
+    {
+      mean[round, $1] = $2
+      # Sums over all runs, for the mean and variance of all rounds.
+      sum[$1] += $2; squares[$1] += $3 ^ 2 + $2 ^ 2
+    }
     END {
-      r = em / fm
-      spread = r * sqrt((es / em) ^ 2 + (fs / fm) ^ 2)
-      printf "Wall time, worst case, 1000 runs each (mean ± standard deviation): encoder %.0f ± %.0f µs, I/O floor %.0f ± %.0f µs.\n",
-        em * 1e6, es * 1e6, fm * 1e6, fs * 1e6
-      printf "Encoder / I/O floor: %.2f ± %.2f (ratio of the medians: %.2f).\n", r, spread, emed / fmed
-    }' "$tmp/wall.csv"
+      lo = hi = mean[1, "encoder"] / mean[1, "floor"]
+      for (r = 2; r <= rounds; ++r) {
+        x = mean[r, "encoder"] / mean[r, "floor"]
+        if (x < lo) lo = x
+        if (x > hi) hi = x
+      }
+      em = sum["encoder"] / rounds; es = sqrt(squares["encoder"] / rounds - em ^ 2)
+      fm = sum["floor"] / rounds; fs = sqrt(squares["floor"] / rounds - fm ^ 2)
+      ratio = em / fm
+      spread = ratio * sqrt((es / em) ^ 2 + (fs / fm) ^ 2)
+      printf "Wall time, worst case, %d rounds of %d runs each (mean ± standard deviation): encoder %.0f ± %.0f µs, I/O floor %.0f ± %.0f µs.\n",
+        rounds, runs, em * 1e6, es * 1e6, fm * 1e6, fs * 1e6
+      printf "Encoder / I/O floor: %.2f ± %.2f (rounds from %.2f to %.2f).\n", ratio, spread, lo, hi
+    }' "$tmp"/wall-*.csv
 fi
 
 if ((${#over[@]} > 0)); then
