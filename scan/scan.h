@@ -167,8 +167,8 @@ constexpr void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, s
 // time by walk_order, and the passes over such a plane read them instead of
 // walking a lap.
 
-// True when every walk over `cells` with the default walk_modulus is its
-// table walk: no cell from 1 to CELL_COUNT - 1 holds SENTINEL_BYTE.
+// True when, over `cells`, the walk of every stride that the tables have is
+// its table walk: no cell from 1 to CELL_COUNT - 1 holds SENTINEL_BYTE.
 // Requires: the bytes behind the cells hold SENTINEL_BYTE (fill_sentinels).
 bool walks_from_tables(const cell_buffer& cells);
 
