@@ -3,6 +3,10 @@
 // The whole encoder must end, stay within its bounds, and write a stream
 // that decodes and replays back to exactly these planes. And the check must
 // be sound: the same stream with one bit flipped must not pass for them.
+// A plane without 0xFF among cells 1 to 999 is scanned along the walk
+// tables, any other along computed walks, while the replay always computes
+// its walks: so every input without 0xFF also checks the tables against
+// walk_order. The seeds hold planes of both kinds.
 
 #include <array>
 #include <cstddef>

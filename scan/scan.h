@@ -22,10 +22,12 @@
 #ifndef SCREEN_ENCODER_SCAN_SCAN_H
 #define SCREEN_ENCODER_SCAN_SCAN_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace scan {
 
@@ -67,7 +69,21 @@ struct scan_tables {
 // applied in ascending order, each to the table as the earlier ones left it.
 // Requires: `tables` holds the stored values; run it exactly once, since a
 // second run would reorder color_order again.
-void prepare_scan_tables(scan_tables& tables);
+// It is constexpr so that the walk tables can be made from its result.
+constexpr void prepare_scan_tables(scan_tables& tables) {
+  for (int i = 0; i < TABLE_SIZE; ++i) {
+    // The remainder keeps the dividend's sign; every stored stride is
+    // positive, so it lies in 0 .. walk_modulus - 1.
+    tables.strides[i] %= tables.walk_modulus;
+    // A stride of 0 would never leave cell 0.
+    if (tables.strides[i] == 0) {
+      tables.strides[i] = FALLBACK_STRIDE;
+    }
+    if (tables.color_swaps[i] != 0) {
+      std::swap(tables.color_order[i], tables.color_order[tables.color_swaps[i]]);
+    }
+  }
+}
 
 // The cell buffer: the plane in cells 0 to CELL_COUNT - 1, then
 // SENTINEL_COUNT bytes of SENTINEL_BYTE, which close the walk's cycle: every
@@ -75,7 +91,9 @@ void prepare_scan_tables(scan_tables& tables);
 using cell_buffer = std::array<std::uint8_t, CELL_COUNT + SENTINEL_COUNT>;
 
 // Sets every byte behind the cells to SENTINEL_BYTE.
-void fill_sentinels(cell_buffer& cells);
+constexpr void fill_sentinels(cell_buffer& cells) {
+  std::fill(cells.begin() + CELL_COUNT, cells.end(), SENTINEL_BYTE);
+}
 
 // Copies `size` bytes of a plane into cells 0 to size - 1, keeping whatever
 // the other cells hold (a short plane leaves the cells behind it as they
@@ -88,11 +106,12 @@ void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size)
 // every position once before they come back to 0: one lap of the cycle. So
 // the positions of a lap that hold no SENTINEL_BYTE are the walk's stops, in
 // order, lap after lap, and a lap is all a pass needs to know of the walk:
-// however many cells hold SENTINEL_BYTE, a pass costs one lap and its
-// CELL_COUNT visits. On a plane without SENTINEL_BYTE the first lap covers
-// every cell; with m of them among cells 1 to 999, the last m positions of a
-// pass go round again from the first stops. Should every position hold
-// SENTINEL_BYTE, the walk has no stop to go to and stays on cell 0.
+// however many cells hold SENTINEL_BYTE, a pass costs at most one lap and
+// its CELL_COUNT visits. On a plane without SENTINEL_BYTE the first lap
+// covers every cell; with m of them among cells 1 to 999, the last m
+// positions of a pass go round again from the first stops. Should every
+// position hold SENTINEL_BYTE, the walk has no stop to go to and stays on
+// cell 0.
 //
 // The positions that a pass processes, in order: CELL_COUNT of them.
 inline constexpr std::size_t WALK_SIZE = CELL_COUNT;
@@ -100,12 +119,64 @@ using walk = std::array<std::uint16_t, WALK_SIZE>;
 
 // Sets `order` to the positions that a pass with `stride` processes over
 // `cells`, in order, starting with cell 0 whatever it holds. The passes and
-// their replay both walk by it. As a pass never empties a cell that holds
-// SENTINEL_BYTE, the order holds for the whole pass.
+// their replay both walk by it, and the walk tables are made by it. As a
+// pass never empties a cell that holds SENTINEL_BYTE, the order holds for
+// the whole pass.
 // Requires: 1 <= stride < walk_modulus; walk_modulus prime and no larger
 // than the buffer.
-void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
-                walk& order);
+constexpr void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
+                          walk& order) {
+  const auto modulus = static_cast<std::size_t>(walk_modulus);
+  const auto step = static_cast<std::size_t>(stride);
+  // order[1..] takes the stops of one lap, from the first step on. The lap
+  // ends back at 0, so cell 0 is its last stop unless it holds
+  // SENTINEL_BYTE; a lap of more than WALK_SIZE - 1 stops is cut there.
+  order[0] = 0;
+  std::size_t lap_size = 0;
+  std::size_t p = 0;
+  do {
+    // Both terms lie below the modulus, so one subtraction reduces the sum.
+    p += step;
+    if (p >= modulus) {
+      p -= modulus;
+    }
+    if (cells[p] != SENTINEL_BYTE) {
+      if (lap_size < WALK_SIZE - 1) {
+        order[1 + lap_size] = static_cast<std::uint16_t>(p);
+      }
+      ++lap_size;
+    }
+  } while (p != 0);
+
+  if (lap_size == 0) {
+    std::fill(order.begin() + 1, order.end(), 0);  // no stop to go to
+    return;
+  }
+  // Later laps repeat the first.
+  for (std::size_t i = 1 + lap_size; i < WALK_SIZE; ++i) {
+    order[i] = order[i - lap_size];
+  }
+}
+
+// -- Walk tables --------------------------------------------------------------
+//
+// On a plane without SENTINEL_BYTE among cells 1 to CELL_COUNT - 1, a walk
+// depends on its stride alone (cell 0 comes first whatever it holds, and a
+// lap reaches it last, past the walk's end). So the walks of the prepared
+// default tables' strides, one for each distinct stride, are made at compile
+// time by walk_order, and the passes over such a plane read them instead of
+// walking a lap.
+
+// True when, over `cells`, the walk of every stride that the tables have is
+// its table walk: no cell from 1 to CELL_COUNT - 1 holds SENTINEL_BYTE.
+// Requires: the bytes behind the cells hold SENTINEL_BYTE (fill_sentinels).
+bool walks_from_tables(const cell_buffer& cells);
+
+// The table walk of `stride` under `walk_modulus`: what walk_order gives
+// for them over a plane for which walks_from_tables() holds. Null when the
+// tables have none: a modulus other than the default one, or a stride that
+// no pass of the prepared default tables has.
+const walk* table_walk(std::int32_t walk_modulus, std::int32_t stride);
 
 // The bit stream as it is built: bits[0..size) hold '0' and '1'.
 struct bit_stream {
@@ -115,20 +186,26 @@ struct bit_stream {
 
 // One pass: walks CELL_COUNT positions from cell 0 with `stride`, appends a
 // bit to `out` for every non-empty cell it processes, and empties the cells
-// that hold `target` (a cell byte is compared as unsigned).
+// that hold `target` (a cell byte is compared as unsigned). The walk comes
+// from the walk tables when they have it for these cells, else from
+// walk_order.
 // Requires: prepared `tables`; 1 <= stride < walk_modulus; `target` is not
-// SENTINEL_BYTE, which the walk steps over; room in `out` for CELL_COUNT
-// more bits. Changes: the matched cells and `out`.
+// SENTINEL_BYTE, which the walk steps over; the bytes behind the cells hold
+// SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
+// Changes: the matched cells and `out`, whose bytes past its new size may
+// change too.
 void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
                 std::int32_t stride, bit_stream& out);
 
 // The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
-// to 14 in order.
-// Requires: prepared `tables`; room in `out` for 14 * CELL_COUNT more bits.
+// to 14 in order, with scan_plane's changes.
+// Requires: prepared `tables`; the bytes behind the cells hold
+// SENTINEL_BYTE; room in `out` for 14 * CELL_COUNT more bits.
 void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
 
-// The character pass, MARKER_CODE with strides[0].
-// Requires: prepared `tables`; room in `out` for CELL_COUNT more bits.
+// The character pass, scan_plane(MARKER_CODE, strides[0]).
+// Requires: prepared `tables`; the bytes behind the cells hold
+// SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
 void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
 
 // The residual map: ROW_COUNT lines of COLUMN_COUNT characters, each ended by

@@ -1,52 +1,17 @@
-// The stride walk over the cell buffer and the passes that write the bit
-// stream.
+// The passes that write the bit stream, each along its table walk or the
+// walk that walk_order computes.
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 
 #include "scan.h"
 
 namespace scan {
 
-void fill_sentinels(cell_buffer& cells) {
-  std::fill(cells.begin() + CELL_COUNT, cells.end(), SENTINEL_BYTE);
-}
-
 void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size) {
   std::copy_n(plane, std::min<std::size_t>(size, CELL_COUNT), cells.begin());
-}
-
-void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
-                walk& order) {
-  const auto modulus = static_cast<std::size_t>(walk_modulus);
-  const auto step = static_cast<std::size_t>(stride);
-  // The stops of one lap, from the first step on. The lap ends back at 0,
-  // so cell 0 is its last stop unless it holds SENTINEL_BYTE.
-  std::array<std::uint16_t, CELL_COUNT + SENTINEL_COUNT> lap;
-  std::size_t lap_size = 0;
-  std::size_t p = 0;
-  do {
-    // Both terms lie below the modulus, so one subtraction reduces the sum.
-    p += step;
-    if (p >= modulus) {
-      p -= modulus;
-    }
-    if (cells[p] != SENTINEL_BYTE) {
-      lap[lap_size++] = static_cast<std::uint16_t>(p);
-    }
-  } while (p != 0);
-
-  order[0] = 0;
-  if (lap_size == 0) {
-    std::fill(order.begin() + 1, order.end(), 0);  // no stop to go to
-    return;
-  }
-  const std::size_t first_lap = std::min(lap_size, WALK_SIZE - 1);
-  std::copy_n(lap.begin(), first_lap, order.begin() + 1);
-  // Later laps repeat the first.
-  for (std::size_t i = 1 + first_lap; i < WALK_SIZE; ++i) {
-    order[i] = order[i - lap_size];
-  }
 }
 
 namespace {
@@ -56,18 +21,66 @@ namespace {
 void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out) {
   assert(target != SENTINEL_BYTE);
   assert(out.size + CELL_COUNT <= out.bits.size());
+  // The visits go in groups. Most groups hold no target: none of their
+  // visits changes a cell and all their bits are '0's, so a look-up a visit
+  // and one store a group do them. The other groups are done a visit at a
+  // time.
+  constexpr std::size_t GROUP = 8;
+  static_assert(WALK_SIZE % GROUP == 0);
+  // What a visit yields, by cell value: 1 for a bit, plus ONE_BIT when the
+  // bit is '1'. A group's sum stays below ONE_BIT only when it holds no
+  // target, and then counts its bits; as GROUP < ONE_BIT, a group of
+  // '0's only does. At most GROUP * (1 + ONE_BIT), the sum fits in a byte,
+  // which keeps the sums cheap.
+  constexpr std::uint8_t ONE_BIT = 16;
+  static_assert(GROUP < ONE_BIT && GROUP * (1 + ONE_BIT) <= 255);
+  std::array<std::uint8_t, 256> yields;
+  yields.fill(1);
+  yields[0] = 0;
+  if (target > 0 && target < 256) {
+    yields[static_cast<std::size_t>(target)] = 1 + ONE_BIT;
+  }
+
+  std::uint8_t* const cell = cells.data();
   char* bit = out.bits.data() + out.size;
-  for (const std::uint16_t p : order) {
-    const std::uint8_t v = cells[p];
-    if (v != 0) {
-      const bool hit = v == target;
-      *bit++ = hit ? BIT_ONE : BIT_ZERO;
-      if (hit) {
-        cells[p] = 0;
+  for (const std::uint16_t* p = order.data(); p != order.data() + WALK_SIZE; p += GROUP) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < GROUP; ++i) {
+      sum = static_cast<std::uint8_t>(sum + yields[cell[p[i]]]);
+    }
+    if (sum < ONE_BIT) {
+      // The stores past the group's bits land where this pass may still
+      // write, since it writes at most GROUP bits a group.
+      std::memset(bit, BIT_ZERO, GROUP);
+      bit += sum;
+      continue;
+    }
+    for (std::size_t i = 0; i < GROUP; ++i) {
+      const std::uint8_t v = cell[p[i]];
+      if (v != 0) {
+        const bool hit = v == target;
+        *bit++ = hit ? BIT_ONE : BIT_ZERO;
+        if (hit) {
+          cell[p[i]] = 0;
+        }
       }
     }
   }
   out.size = static_cast<std::size_t>(bit - out.bits.data());
+}
+
+// The walk of a pass with `stride` over `cells`: its table walk when
+// `from_tables` and the tables have one, else walk_order's, made in
+// `scratch`.
+const walk& pass_walk(const cell_buffer& cells, bool from_tables, std::int32_t walk_modulus,
+                      std::int32_t stride, walk& scratch) {
+  if (from_tables) {
+    if (const walk* table = table_walk(walk_modulus, stride)) {
+      return *table;
+    }
+  }
+  walk_order(cells, walk_modulus, stride, scratch);
+  return scratch;
 }
 
 }  // namespace
@@ -75,25 +88,28 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
 void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
                 std::int32_t stride, bit_stream& out) {
   assert(stride >= 1 && stride < tables.walk_modulus);
-  walk order;
-  walk_order(cells, tables.walk_modulus, stride, order);
-  scan_walk(cells, order, target, out);
+  walk scratch;
+  scan_walk(cells, pass_walk(cells, walks_from_tables(cells), tables.walk_modulus, stride, scratch),
+            target, out);
 }
 
 void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out) {
-  // A pass never empties a cell that holds SENTINEL_BYTE, so passes with
-  // the same stride walk the plane in the same order: the first of them
-  // takes the walk and the others follow it.
-  std::array<walk, COLOR_PASS_COUNT + 1> walks;
+  // A pass never empties a cell that holds SENTINEL_BYTE, nor makes one
+  // hold it, so passes with the same stride walk the plane in the same
+  // order, and whether the tables have the walks is settled once: the first
+  // pass of a stride takes the walk and the others follow it.
+  const bool from_tables = walks_from_tables(cells);
+  std::array<const walk*, COLOR_PASS_COUNT + 1> walks;
+  std::array<walk, COLOR_PASS_COUNT + 1> scratch;
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
     int first = 1;
     while (tables.strides[first] != tables.strides[k]) {
       ++first;
     }
     if (first == k) {
-      walk_order(cells, tables.walk_modulus, tables.strides[k], walks[k]);
+      walks[k] = &pass_walk(cells, from_tables, tables.walk_modulus, tables.strides[k], scratch[k]);
     }
-    scan_walk(cells, walks[first], tables.color_order[k], out);
+    scan_walk(cells, *walks[first], tables.color_order[k], out);
   }
 }
 

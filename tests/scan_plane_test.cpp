@@ -155,6 +155,80 @@ TEST_F(ScanPlane, ColorPassesAreTheFourteenPassesInOrder) {
   EXPECT_EQ(cells, copy);
 }
 
+TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
+  // The passes take their walks from the tables on some of these planes and
+  // compute them on others, and visit in an unrolled loop; either way they
+  // must give what one visit at a time along walk_order's walk gives.
+  const auto plain_pass = [this](scan::cell_buffer& plane, std::int32_t target,
+                                 std::int32_t stride) {
+    scan::walk order;
+    scan::walk_order(plane, tables.walk_modulus, stride, order);
+    std::string out;
+    for (const std::uint16_t p : order) {
+      if (plane[p] != 0) {
+        out += plane[p] == target ? '1' : '0';
+        if (plane[p] == target) {
+          plane[p] = 0;
+        }
+      }
+    }
+    return out;
+  };
+  struct plane_case {
+    const char* name;
+    std::vector<int> sentinels;
+  };
+  const plane_case cases[] = {
+      {"no 0xFF", {}},
+      {"0xFF in cell 0", {0}},
+      {"0xFF in cell 1", {1}},
+      {"0xFF in cell 999", {999}},
+      {"0xFF here and there", {0, 3, 97, 500, 998}},
+  };
+  for (const plane_case& c : cases) {
+    scan::cell_buffer colors = cells;
+    scan::cell_buffer characters = cells;
+    for (int i = 0; i < CELL_COUNT; ++i) {
+      // Every colour, empty cells, values no pass takes; the marker code
+      // and other characters.
+      colors[i] = static_cast<std::uint8_t>(i % 13 == 0 ? 200 + i % 50 : (i * 7 + i / 40) % 18);
+      characters[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 0 : 90 + i % 11);
+    }
+    for (const int p : c.sentinels) {
+      colors[p] = characters[p] = SENTINEL_BYTE;
+    }
+    std::string expected;
+    scan::cell_buffer plain = colors;
+    for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+      expected += plain_pass(plain, tables.color_order[k], tables.strides[k]);
+    }
+    const scan::cell_buffer colors_left = plain;
+    plain = characters;
+    expected += plain_pass(plain, scan::MARKER_CODE, tables.strides[0]);
+
+    cells = colors;
+    std::string got = color_passes();
+    EXPECT_EQ(cells, colors_left) << c.name;
+    cells = characters;
+    scan::run_character_pass(cells, tables, bits);
+    got.append(bits.bits.data() + got.size(), bits.size - got.size());
+    EXPECT_EQ(got, expected) << c.name;
+    EXPECT_EQ(cells, plain) << c.name;
+
+    // Any target a cell can hold; strides that no pass has are walked by
+    // walk_order on every plane.
+    const std::pair<std::int32_t, std::int32_t> single_passes[] = {
+        {9, 2}, {17, 39}, {200, 1012}, {230, 974}};
+    for (const auto& [target, stride] : single_passes) {
+      plain = colors;
+      cells = colors;
+      EXPECT_EQ(pass(target, stride), plain_pass(plain, target, stride))
+          << c.name << ", target " << target << ", stride " << stride;
+      EXPECT_EQ(cells, plain) << c.name << ", target " << target << ", stride " << stride;
+    }
+  }
+}
+
 TEST_F(ScanPlane, CharacterPassMarksTheMarkerCode) {
   cells[0] = scan::MARKER_CODE;
   cells[39] = 'A';
