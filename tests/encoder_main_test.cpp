@@ -232,6 +232,9 @@ TEST_F(EncoderRun, LeavesNoTemporaryFileWhenKilled) {
   use_fixture("drawn");
   leave_old_outputs();
   for (const int signal_number : testing_support::FATAL_SIGNALS) {
+    if (testing_support::handled_by_the_runtime(signal_number)) {
+      continue;  // a sanitizer's, in the program as in this test
+    }
     SCOPED_TRACE(signal_number);
     const auto result =
         run_held_at_the_map(folder.path(), [&](pid_t pid) { kill(pid, signal_number); });

@@ -46,6 +46,15 @@ inline const int FATAL_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,    SIGQUIT, SIGA
                                     SIGSYS,  SIGTRAP,   SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,
                                     SIGSEGV, SIGSTKFLT, SIGRTMIN,  SIGRTMAX};
 
+// True when this process's runtime handles `signal_number` itself, as a
+// sanitizer build does the crash signals: the programs under test, built
+// alike, then report the signal their own way and die of it in theirs.
+inline bool handled_by_the_runtime(int signal_number) {
+  struct sigaction current;
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
+         current.sa_handler != SIG_IGN;
+}
+
 struct run_result {
   int exit_status = -1;  // -1 when the program did not exit normally
   int signal = 0;        // the signal that ended it, if one did
