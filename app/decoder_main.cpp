@@ -5,7 +5,8 @@
 // changes no file.
 //
 // Exit status: 0 for a match (or the bits, help or version written), 1 for a
-// mismatch, 2 for a malformed or unreadable input or a wrong command line.
+// mismatch, 2 for a malformed or unreadable input, a wrong command line or
+// a failing standard output.
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,8 @@ constexpr char HELP[] =
     "  --version  print the program's name and version\n"
     "\n"
     "Exit status: 0 for a match (or the text asked for), 1 for a mismatch,\n"
-    "2 for a malformed or unreadable input or a wrong command line.\n"
+    "2 for a malformed or unreadable input, a wrong command line or a failing\n"
+    "standard output.\n"
     "Byte offsets, cells, rows and columns in messages count from 0.\n";
 
 enum class command { verify, bits_only, help, version, wrong };
