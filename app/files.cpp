@@ -97,6 +97,7 @@ int make_beside(const char* name, const char* tag, char (&made)[sizeof staged_fi
   return error;
 }
 
+// Writes all of `bytes` to `fd`: a file, standard output or standard error.
 int write_all(int fd, std::span<const char> bytes) {
   while (!bytes.empty()) {
     std::size_t written = 0;
@@ -104,15 +105,16 @@ int write_all(int fd, std::span<const char> bytes) {
       return error;
     }
     if (written == 0) {
-      return EIO;
+      return EIO;  // a device that takes nothing would be asked for ever
     }
     bytes = bytes.subspan(written);
   }
   return 0;
 }
 
+// A failure here goes unreported: there is nowhere left to report it.
 void write_standard_error(const char* text) {
-  platform::write_standard_error(text, std::strlen(text));
+  (void)write_all(platform::STANDARD_ERROR, {text, std::strlen(text)});
 }
 
 }  // namespace
@@ -191,15 +193,13 @@ commit_result commit_pair(staged_file& first, staged_file& second) {
   // The first file's old version, kept under a second name until the second
   // file is in place, so that a failing second replace can put it back.
   char backup[sizeof staged_file::temp_name];
-  bool had_old = true;
   const int backup_error =
       make_beside(first.name, KEPT_TAG, backup, [&first](const char* candidate) {
         return test_faults.backup_error != 0 ? test_faults.backup_error
                                              : platform::link_file(first.name, candidate);
       });
-  if (backup_error == ENOENT) {
-    had_old = false;  // putting back means removing the new one
-  }
+  // With no old file, putting back means removing the new one.
+  const bool had_old = backup_error != ENOENT;
 
   if (const int error = platform::replace_file(first.temp_name, first.name)) {
     if (backup[0] != '\0') {
@@ -248,18 +248,8 @@ void discard_file(staged_file& staged) {
 }
 
 int write_standard_output(std::span<const char> bytes, output_mode mode) {
-  while (!bytes.empty()) {
-    std::size_t written = 0;
-    if (const int error =
-            platform::write_standard_output(bytes.data(), bytes.size(), mode, written)) {
-      return error;
-    }
-    if (written == 0) {
-      return EIO;  // a device that takes nothing would be asked for ever
-    }
-    bytes = bytes.subspan(written);
-  }
-  return 0;
+  platform::set_standard_output_mode(mode);
+  return write_all(platform::STANDARD_OUTPUT, bytes);
 }
 
 bool standard_output_is_terminal() { return platform::standard_output_is_terminal(); }

@@ -85,16 +85,16 @@ int remove_file(const char* name);
 // A number that no other running process has.
 long process_id();
 
-// Writes up to `size` bytes to standard output; `written` says how many.
-int write_standard_output(const char* bytes, std::size_t size, output_mode mode,
-                          std::size_t& written);
+// The standard streams' descriptors, the same in the C runtime of every
+// system; write_some() writes to them.
+inline constexpr int STANDARD_OUTPUT = 1;
+inline constexpr int STANDARD_ERROR = 2;
+
+// Has standard output take what is written next in `mode`.
+void set_standard_output_mode(output_mode mode);
 
 // True when standard output is a terminal or a console.
 bool standard_output_is_terminal();
-
-// Writes `text` to standard error, ignoring any failure: there is nowhere
-// left to report one.
-void write_standard_error(const char* text, std::size_t size);
 
 }  // namespace app::platform
 

@@ -171,23 +171,9 @@ int remove_file(const char* name) { return unlink(name) == 0 ? 0 : errno; }
 
 long process_id() { return static_cast<long>(getpid()); }
 
-int write_standard_output(const char* bytes, std::size_t size, output_mode /*mode*/,
-                          std::size_t& written) {
-  // POSIX line ends are '\n' already: text and binary are the same bytes.
-  return write_some(STDOUT_FILENO, bytes, size, written);
-}
+// POSIX line ends are '\n' already: text and binary are the same bytes.
+void set_standard_output_mode(output_mode /*mode*/) {}
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
-
-void write_standard_error(const char* text, std::size_t size) {
-  while (size > 0) {
-    std::size_t written = 0;
-    if (write_some(STDERR_FILENO, text, size, written) != 0) {
-      return;
-    }
-    text += written;
-    size -= written;
-  }
-}
 
 }  // namespace app::platform

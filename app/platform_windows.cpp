@@ -84,6 +84,11 @@ DWORD attributes_of(const char* name) {
   return wide.ok ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
 }
 
+// A folder, or a link to one: neither opens nor is replaced as a file.
+bool is_folder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 unsigned int chunk(std::size_t size) {
   return size > INT_MAX ? static_cast<unsigned int>(INT_MAX) : static_cast<unsigned int>(size);
 }
@@ -162,11 +167,7 @@ int open_for_reading(const char* name, int& fd) {
   if (fd < 0) {
     // The runtime refuses to open a folder as a file, with EACCES.
     const int error = errno;
-    const DWORD attributes = attributes_of(name);
-    return error == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
-                   (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-               ? EISDIR
-               : error;
+    return error == EACCES && is_folder(attributes_of(name)) ? EISDIR : error;
   }
   return 0;
 }
@@ -218,7 +219,7 @@ int check_replaceable(const char* name) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return 0;  // nothing there, or nothing the replace will not report itself
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (is_folder(attributes)) {
     return EISDIR;
   }
   // MoveFileExW refuses to replace a read-only file; the backup of one could
@@ -258,28 +259,15 @@ int remove_file(const char* name) {
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
 
-int write_standard_output(const char* bytes, std::size_t size, output_mode mode,
-                          std::size_t& written) {
+void set_standard_output_mode(output_mode mode) {
   // In text mode the runtime writes each '\n' as CR LF.
-  _setmode(1, mode == output_mode::text ? _O_TEXT : _O_BINARY);
-  return write_some(1, bytes, size, written);
+  _setmode(STANDARD_OUTPUT, mode == output_mode::text ? _O_TEXT : _O_BINARY);
 }
 
 bool standard_output_is_terminal() {
   // _isatty() is true of the NUL device too; only a console has a mode.
   DWORD console_mode = 0;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &console_mode) != 0;
-}
-
-void write_standard_error(const char* text, std::size_t size) {
-  while (size > 0) {
-    std::size_t written = 0;
-    if (write_some(2, text, size, written) != 0 || written == 0) {
-      return;
-    }
-    text += written;
-    size -= written;
-  }
 }
 
 }  // namespace app::platform
