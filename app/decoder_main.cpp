@@ -11,9 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "encode_screen.h"
+#include "pipeline.h"
 #include "files.h"
-#include "verify_screen.h"
 
 namespace {
 
@@ -65,25 +64,25 @@ command parse_command_line(int argc, char** argv) {
 }
 
 // The longest "rle3" the encoder writes; one byte more tells a longer file.
-constexpr std::size_t RLE3_LIMIT = app::RLE3_CAPACITY;
+constexpr std::size_t RLE3_LIMIT = pipeline::RLE3_CAPACITY;
 
 std::array<std::uint8_t, scan::CELL_COUNT> colors;
 std::array<std::uint8_t, scan::CELL_COUNT> screen;
 std::array<std::uint8_t, RLE3_LIMIT + 1> rle3;
 scan::bit_stream bits;
-app::verification result;
+pipeline::verification result;
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
-  if (const int error = app::read_file_start(name, buffer, size)) {
-    app::report_error(PROGRAM, "cannot read", name, error);
+  if (const int error = files::read_file_start(name, buffer, size)) {
+    files::report_error(PROGRAM, "cannot read", name, error);
     return TROUBLE;
   }
   return 0;
 }
 
-int write_output(std::span<const char> bytes, app::output_mode mode) {
-  if (const int error = app::write_standard_output(bytes, mode)) {
-    app::report_error(PROGRAM, "cannot write", "standard output", error);
+int write_output(std::span<const char> bytes, files::output_mode mode) {
+  if (const int error = files::write_standard_output(bytes, mode)) {
+    files::report_error(PROGRAM, "cannot write", "standard output", error);
     return TROUBLE;
   }
   return 0;
@@ -94,15 +93,15 @@ std::span<const char> rle3_view(std::size_t size) {
 }
 
 int decode_only(std::size_t rle3_size) {
-  const runcode::decode_result decoded = app::decode_screen_bits(rle3_view(rle3_size), bits);
+  const runcode::decode_result decoded = pipeline::decode_screen_bits(rle3_view(rle3_size), bits);
   if (decoded.status != runcode::decode_status::ok) {
     char message[128];
-    app::describe_decode_failure(decoded, rle3_view(rle3_size), message);
-    app::report_message(PROGRAM, message);
+    pipeline::describe_decode_failure(decoded, rle3_view(rle3_size), message);
+    files::report_message(PROGRAM, message);
     return TROUBLE;
   }
   // The stream as "bits" holds it, with no line end added on any system.
-  return write_output({bits.bits.data(), bits.size}, app::output_mode::binary);
+  return write_output({bits.bits.data(), bits.size}, files::output_mode::binary);
 }
 
 }  // namespace
@@ -110,11 +109,11 @@ int decode_only(std::size_t rle3_size) {
 int main(int argc, char** argv) {
   const command asked = parse_command_line(argc, argv);
   if (asked == command::wrong) {
-    app::report_message(PROGRAM, USAGE);
+    files::report_message(PROGRAM, USAGE);
     return TROUBLE;
   }
-  if (const int error = app::prepare_process(); error != 0) {
-    app::report_error(PROGRAM, "cannot write", "standard output", error);
+  if (const int error = files::prepare_process(); error != 0) {
+    files::report_error(PROGRAM, "cannot write", "standard output", error);
     return TROUBLE;
   }
   if (asked == command::help || asked == command::version) {
@@ -122,7 +121,7 @@ int main(int argc, char** argv) {
     const int length = asked == command::help
                            ? std::snprintf(text, sizeof text, "%s%s", USAGE, HELP)
                            : std::snprintf(text, sizeof text, "%s %s\n", PROGRAM, VERSION);
-    return write_output({text, static_cast<std::size_t>(length)}, app::output_mode::text);
+    return write_output({text, static_cast<std::size_t>(length)}, files::output_mode::text);
   }
 
   std::size_t rle3_size = 0;
@@ -133,7 +132,7 @@ int main(int argc, char** argv) {
     char message[128];
     std::snprintf(message, sizeof message,
                   "rle3: byte %zu: longer than the run codes of any screen", RLE3_LIMIT);
-    app::report_message(PROGRAM, message);
+    files::report_message(PROGRAM, message);
     return TROUBLE;
   }
   if (asked == command::bits_only) {
@@ -148,16 +147,16 @@ int main(int argc, char** argv) {
   if (const int status = read_input("screen.bin", screen, screen_size)) {
     return status;
   }
-  app::verify_screen({colors.data(), colors_size}, {screen.data(), screen_size},
+  pipeline::verify_screen({colors.data(), colors_size}, {screen.data(), screen_size},
                      rle3_view(rle3_size), bits, result);
   switch (result.outcome) {
-    case app::verdict::malformed:
-      app::report_message(PROGRAM, result.message);
+    case pipeline::verdict::malformed:
+      files::report_message(PROGRAM, result.message);
       return TROUBLE;
-    case app::verdict::mismatch:
-      app::report_message(PROGRAM, result.message);
+    case pipeline::verdict::mismatch:
+      files::report_message(PROGRAM, result.message);
       return MISMATCH;
-    case app::verdict::match:
+    case pipeline::verdict::match:
       break;
   }
   char line[128];
@@ -165,5 +164,5 @@ int main(int argc, char** argv) {
       line, sizeof line, "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
       result.decoded.bit_count, result.decoded.code_count,
       result.decoded.code_count == 1 ? "" : "s");
-  return write_output({line, static_cast<std::size_t>(length)}, app::output_mode::text);
+  return write_output({line, static_cast<std::size_t>(length)}, files::output_mode::text);
 }

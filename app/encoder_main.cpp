@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "encode_screen.h"
+#include "pipeline.h"
 #include "files.h"
 
 namespace {
@@ -23,14 +23,14 @@ struct plane {
 // Static, since it is large and there is one run per process.
 plane colors;
 plane screen;
-app::encoded_screen encoded;
-app::staged_file staged_bits;
-app::staged_file staged_rle3;
+pipeline::encoded_screen encoded;
+files::staged_file staged_bits;
+files::staged_file staged_rle3;
 
 int fail(const char* what, const char* name, int error) {
-  app::discard_file(staged_bits);
-  app::discard_file(staged_rle3);
-  app::report_error(PROGRAM, what, name, error);
+  files::discard_file(staged_bits);
+  files::discard_file(staged_rle3);
+  files::report_error(PROGRAM, what, name, error);
   return 1;
 }
 
@@ -38,43 +38,43 @@ int fail(const char* what, const char* name, int error) {
 // end becomes CR LF. A terminal would act on the control bytes that high
 // cell values print as, so there the map shows only printable ASCII.
 int print_residual_map(scan::residual_map& map) {
-  if (app::standard_output_is_terminal()) {
-    app::mask_unprintable(map);
+  if (files::standard_output_is_terminal()) {
+    pipeline::mask_unprintable(map);
   }
-  return app::write_standard_output(map, app::output_mode::text);
+  return files::write_standard_output(map, files::output_mode::text);
 }
 
 }  // namespace
 
 int main() {
-  if (const int error = app::prepare_process(); error != 0) {
+  if (const int error = files::prepare_process(); error != 0) {
     return fail("cannot write", "standard output", error);
   }
   // Runs in one folder take turns, so that each pair of outputs comes from
   // one run's inputs.
-  app::lock_working_folder();
+  files::lock_working_folder();
   // Both inputs are read before anything is written.
-  if (const int error = app::read_file_start("colors.bin", colors.bytes, colors.size)) {
+  if (const int error = files::read_file_start("colors.bin", colors.bytes, colors.size)) {
     return fail("cannot read", "colors.bin", error);
   }
-  if (const int error = app::read_file_start("screen.bin", screen.bytes, screen.size)) {
+  if (const int error = files::read_file_start("screen.bin", screen.bytes, screen.size)) {
     return fail("cannot read", "screen.bin", error);
   }
 
   // A folder in the way would only show at the rename, after the other
   // file is replaced.
   for (const char* name : {"bits", "rle3"}) {
-    if (const int error = app::check_replaceable(name)) {
+    if (const int error = files::check_replaceable(name)) {
       return fail("cannot replace", name, error);
     }
   }
 
-  app::encode_screen(colors.view(), screen.view(), encoded);
+  pipeline::encode_screen(colors.view(), screen.view(), encoded);
 
-  if (const int error = app::stage_file("bits", encoded.bit_bytes(), staged_bits)) {
+  if (const int error = files::stage_file("bits", encoded.bit_bytes(), staged_bits)) {
     return fail("cannot write", "bits", error);
   }
-  if (const int error = app::stage_file("rle3", encoded.rle3_bytes(), staged_rle3)) {
+  if (const int error = files::stage_file("rle3", encoded.rle3_bytes(), staged_rle3)) {
     return fail("cannot write", "rle3", error);
   }
   if (const int error = print_residual_map(encoded.map)) {
@@ -82,11 +82,11 @@ int main() {
   }
   // Both are put in place as one step: afterwards they are both new, or
   // both as they were.
-  const app::commit_result committed = app::commit_pair(staged_bits, staged_rle3);
+  const files::commit_result committed = files::commit_pair(staged_bits, staged_rle3);
   if (committed.error != 0) {
     fail("cannot replace", committed.failed->name, committed.error);
     if (committed.first_left_new) {
-      app::report_message(
+      files::report_message(
           PROGRAM, "bits is the new one beside the old rle3: the old bits could not be put back");
     }
     return 1;

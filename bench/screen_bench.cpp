@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-#include "encode_screen.h"
+#include "pipeline.h"
 #include "runcode.h"
 #include "scan.h"
 
@@ -115,8 +115,8 @@ const runcode::code_tables& prepared_code_tables() {
 // Large: kept out of the benchmark functions' frames.
 scan::cell_buffer cells;
 scan::bit_stream bits;
-std::array<char, app::RLE3_CAPACITY> rle3;
-app::encoded_screen encoded;
+std::array<char, pipeline::RLE3_CAPACITY> rle3;
+pipeline::encoded_screen encoded;
 
 // The screen of `kind`, or null, with the benchmark marked as skipped, when
 // the sample cannot be read.
@@ -167,7 +167,7 @@ void encode_runs(benchmark::State& state, screen_kind kind) {
   }
   const screen& s = *usable;
   const runcode::code_tables& codes = prepared_code_tables();
-  app::encode_screen(s.color_plane(), s.char_plane(), encoded);
+  pipeline::encode_screen(s.color_plane(), s.char_plane(), encoded);
   const std::span<const char> stream = encoded.bit_bytes();
 
   std::size_t size = 0;
@@ -188,7 +188,7 @@ void encode_screen(benchmark::State& state, screen_kind kind) {
   }
   const screen& s = *usable;
   for (auto _ : state) {
-    app::encode_screen(s.color_plane(), s.char_plane(), encoded);
+    pipeline::encode_screen(s.color_plane(), s.char_plane(), encoded);
     benchmark::DoNotOptimize(encoded.rle3_size);
     benchmark::ClobberMemory();
   }

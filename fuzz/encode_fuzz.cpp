@@ -15,15 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "encode_screen.h"
-#include "verify_screen.h"
+#include "pipeline.h"
 
 namespace {
 
-app::encoded_screen encoded;
+pipeline::encoded_screen encoded;
 scan::bit_stream decoded;
-app::verification verified;
-std::array<char, app::RLE3_CAPACITY> damaged;
+pipeline::verification verified;
+std::array<char, pipeline::RLE3_CAPACITY> damaged;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -42,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t split = header == 2 ? (data[0] | std::size_t{data[1]} << 8) % (rest + 1) : 0;
   const std::span<const std::uint8_t> colors(data + header, split);
   const std::span<const std::uint8_t> screen(data + header + split, rest - split);
-  app::encode_screen(colors, screen, encoded);
+  pipeline::encode_screen(colors, screen, encoded);
 
   check(encoded.bits.size <= scan::MAX_BITS, "more bits than a screen has");
   check(encoded.rle3_size <= runcode::max_run_code_size(encoded.bits.size), "rle3 over its bound");
-  app::verify_screen(colors, screen, encoded.rle3_bytes(), decoded, verified);
-  check(verified.outcome == app::verdict::match, verified.message);
+  pipeline::verify_screen(colors, screen, encoded.rle3_bytes(), decoded, verified);
+  check(verified.outcome == pipeline::verdict::match, verified.message);
   check(decoded.size == encoded.bits.size &&
             std::memcmp(decoded.bits.data(), encoded.bits.bits.data(), decoded.size) == 0,
         "rle3 decodes to other bits");
@@ -56,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t flip = (size * 7919 + split) % encoded.rle3_size;
   std::memcpy(damaged.data(), encoded.rle3.data(), encoded.rle3_size);
   damaged[flip] = damaged[flip] == '0' ? '1' : '0';
-  app::verify_screen(colors, screen, {damaged.data(), encoded.rle3_size}, decoded, verified);
-  check(verified.outcome != app::verdict::match, "a damaged rle3 passes the check");
+  pipeline::verify_screen(colors, screen, {damaged.data(), encoded.rle3_size}, decoded, verified);
+  check(verified.outcome != pipeline::verdict::match, "a damaged rle3 passes the check");
   return 0;
 }

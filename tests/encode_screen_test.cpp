@@ -1,7 +1,7 @@
 // The pipeline in memory: one encoded_screen used for many screens, and the
 // map as a terminal is shown it.
 
-#include "encode_screen.h"
+#include "pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@ TEST(EncodeScreen, GivesASecondScreenWhatAFreshEncodingGives) {
   // has empty planes, so a cell left over would yield bits.
   const std::vector<std::uint8_t> first_colors(scan::CELL_COUNT, 17);
   const std::vector<std::uint8_t> none;
-  static app::encoded_screen reused;
-  static app::encoded_screen fresh;
-  app::encode_screen(first_colors, none, reused);
-  app::encode_screen(none, none, reused);
-  app::encode_screen(none, none, fresh);
+  static pipeline::encoded_screen reused;
+  static pipeline::encoded_screen fresh;
+  pipeline::encode_screen(first_colors, none, reused);
+  pipeline::encode_screen(none, none, reused);
+  pipeline::encode_screen(none, none, fresh);
   EXPECT_EQ(text(reused.bit_bytes()), "");
   EXPECT_EQ(text(reused.rle3_bytes()), text(fresh.rle3_bytes()));
   EXPECT_EQ(reused.map, fresh.map);
@@ -44,7 +44,7 @@ TEST(EncodeScreen, MasksWhatATerminalWouldActOn) {
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     map[k] = static_cast<char>(cases[k].byte);
   }
-  app::mask_unprintable(map);
+  pipeline::mask_unprintable(map);
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(map[k], cases[k].shown) << "byte " << int{cases[k].byte};
   }

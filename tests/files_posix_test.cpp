@@ -36,7 +36,7 @@ TEST(FileLayerPosix, ReadsAFifoWholeThoughItArrivesInParts) {
   });
   std::uint8_t buffer[1000];
   std::size_t size = 0;
-  EXPECT_EQ(app::read_file_start(fifo.c_str(), buffer, size), 0);
+  EXPECT_EQ(files::read_file_start(fifo.c_str(), buffer, size), 0);
   writer.join();
   EXPECT_EQ(size, 1000u);
   EXPECT_EQ(buffer[999], 'b');
@@ -47,19 +47,19 @@ int signal_to_raise = 0;
 // A run that stages both files and is sent `signal_number` between the two
 // replaces; the signal must wait until both are in place.
 [[noreturn]] void commit_with_a_signal_between_the_replaces(const fs::path& folder) {
-  if (chdir(folder.c_str()) != 0 || app::prepare_process() != 0) {
+  if (chdir(folder.c_str()) != 0 || files::prepare_process() != 0) {
     _exit(100);
   }
-  static app::staged_file bits;
-  static app::staged_file rle3;
+  static files::staged_file bits;
+  static files::staged_file rle3;
   const char new_bits[] = "new bits";
   const char new_rle3[] = "new rle3";
-  if (app::stage_file("bits", {new_bits, 8}, bits) != 0 ||
-      app::stage_file("rle3", {new_rle3, 8}, rle3) != 0) {
+  if (files::stage_file("bits", {new_bits, 8}, bits) != 0 ||
+      files::stage_file("rle3", {new_rle3, 8}, rle3) != 0) {
     _exit(101);
   }
-  app::test_faults.between_replaces = [] { kill(getpid(), signal_to_raise); };
-  app::commit_pair(bits, rle3);
+  files::test_faults.between_replaces = [] { kill(getpid(), signal_to_raise); };
+  files::commit_pair(bits, rle3);
   _exit(102);  // the signal should have ended the process by now
 }
 

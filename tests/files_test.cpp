@@ -23,39 +23,39 @@ std::span<const char> bytes_of(const std::string& text) { return {text.data(), t
 
 class FileLayer : public ::testing::Test {
  protected:
-  void TearDown() override { app::test_faults = {}; }
+  void TearDown() override { files::test_faults = {}; }
 
   std::vector<std::string> entries() { return folder_entries(folder.path()); }
 
   // Stages new versions of both files.
   void stage_both() {
-    ASSERT_EQ(app::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), 0);
-    ASSERT_EQ(app::stage_file(rle3_path.c_str(), bytes_of("new rle3"), rle3), 0);
+    ASSERT_EQ(files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), 0);
+    ASSERT_EQ(files::stage_file(rle3_path.c_str(), bytes_of("new rle3"), rle3), 0);
   }
 
   temp_folder folder;
   const std::string bits_path = (folder.path() / "bits").string();
   const std::string rle3_path = (folder.path() / "rle3").string();
-  app::staged_file bits;
-  app::staged_file rle3;
+  files::staged_file bits;
+  files::staged_file rle3;
 };
 
 TEST_F(FileLayer, StagesUnderAFreshNameAndLeavesATakenOneAlone) {
-  app::staged_file leftover;  // as a killed run leaves it
-  ASSERT_EQ(app::stage_file(bits_path.c_str(), bytes_of("left over"), leftover), 0);
-  ASSERT_EQ(app::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), 0);
+  files::staged_file leftover;  // as a killed run leaves it
+  ASSERT_EQ(files::stage_file(bits_path.c_str(), bytes_of("left over"), leftover), 0);
+  ASSERT_EQ(files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), 0);
   EXPECT_STRNE(bits.temp_name, leftover.temp_name);
   EXPECT_EQ(read_file(leftover.temp_name), "left over");
   EXPECT_EQ(read_file(bits.temp_name), "new bits");
   EXPECT_FALSE(fs::exists(bits_path));  // not in place before the commit
-  app::discard_file(bits);
-  app::discard_file(leftover);
+  files::discard_file(bits);
+  files::discard_file(leftover);
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
 TEST_F(FileLayer, ReportsAFailingCloseAndLeavesNothing) {
-  app::test_faults.close_error = EIO;  // a delayed write error
-  EXPECT_EQ(app::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), EIO);
+  files::test_faults.close_error = EIO;  // a delayed write error
+  EXPECT_EQ(files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), EIO);
   EXPECT_STREQ(bits.temp_name, "");
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
@@ -63,7 +63,7 @@ TEST_F(FileLayer, ReportsAFailingCloseAndLeavesNothing) {
 TEST_F(FileLayer, CommitsBothFilesAndLeavesNothingElse) {
   write_file(bits_path, "old bits");
   stage_both();
-  const app::commit_result committed = app::commit_pair(bits, rle3);
+  const files::commit_result committed = files::commit_pair(bits, rle3);
   EXPECT_EQ(committed.error, 0);
   EXPECT_EQ(committed.failed, nullptr);
   EXPECT_EQ(read_file(bits_path), "new bits");
@@ -92,12 +92,12 @@ TEST_F(FileLayer, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
     stage_both();
     if (c.injected) {
       write_file(rle3_path, "old rle3");
-      app::test_faults.second_replace_error = EACCES;
+      files::test_faults.second_replace_error = EACCES;
     } else {
       fs::create_directories(fs::path(rle3_path) / "inside");
     }
-    const app::commit_result committed = app::commit_pair(bits, rle3);
-    app::test_faults = {};
+    const files::commit_result committed = files::commit_pair(bits, rle3);
+    files::test_faults = {};
     EXPECT_NE(committed.error, 0);
     EXPECT_EQ(committed.failed, &rle3);
     EXPECT_FALSE(committed.first_left_new);
@@ -119,9 +119,9 @@ TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
   write_file(bits_path, "old bits");
   write_file(rle3_path, "old rle3");
   stage_both();
-  app::test_faults.backup_error = EPERM;  // a file system without hard links
-  app::test_faults.second_replace_error = EACCES;
-  const app::commit_result committed = app::commit_pair(bits, rle3);
+  files::test_faults.backup_error = EPERM;  // a file system without hard links
+  files::test_faults.second_replace_error = EACCES;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
   EXPECT_EQ(committed.error, EACCES);
   EXPECT_EQ(committed.failed, &rle3);
   EXPECT_TRUE(committed.first_left_new);
@@ -148,7 +148,7 @@ TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
     if (!c.folder) {
       fs::remove(bits.temp_name);
     }
-    const app::commit_result committed = app::commit_pair(bits, rle3);
+    const files::commit_result committed = files::commit_pair(bits, rle3);
     EXPECT_NE(committed.error, 0);
     EXPECT_EQ(committed.failed, &bits);
     EXPECT_EQ(read_file(rle3_path), "old rle3");
@@ -163,15 +163,15 @@ TEST_F(FileLayer, ReadsTheStartOfAFileAndNamesWhatStopsIt) {
   write_file(bits_path, "0123456789");
   std::uint8_t buffer[4];
   std::size_t size = 99;
-  EXPECT_EQ(app::read_file_start(bits_path.c_str(), buffer, size), 0);
+  EXPECT_EQ(files::read_file_start(bits_path.c_str(), buffer, size), 0);
   EXPECT_EQ(std::string(buffer, buffer + size), "0123");
 
-  EXPECT_EQ(app::read_file_start(rle3_path.c_str(), buffer, size), ENOENT);
+  EXPECT_EQ(files::read_file_start(rle3_path.c_str(), buffer, size), ENOENT);
   EXPECT_EQ(size, 0u);
   fs::create_directory(rle3_path);
-  EXPECT_EQ(app::read_file_start(rle3_path.c_str(), buffer, size), EISDIR);
-  EXPECT_EQ(app::check_replaceable(rle3_path.c_str()), EISDIR);
-  EXPECT_EQ(app::check_replaceable(bits_path.c_str()), 0);
+  EXPECT_EQ(files::read_file_start(rle3_path.c_str(), buffer, size), EISDIR);
+  EXPECT_EQ(files::check_replaceable(rle3_path.c_str()), EISDIR);
+  EXPECT_EQ(files::check_replaceable(bits_path.c_str()), 0);
 }
 
 }  // namespace

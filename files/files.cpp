@@ -9,7 +9,7 @@
 
 #include "platform.h"
 
-namespace app {
+namespace files {
 
 injected_faults test_faults;
 
@@ -272,4 +272,4 @@ void report_message(const char* program, const char* message) {
   write_standard_error("\n");
 }
 
-}  // namespace app
+}  // namespace files

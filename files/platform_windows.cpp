@@ -14,7 +14,7 @@
 
 #include "platform.h"
 
-namespace app::platform {
+namespace files::platform {
 namespace {
 
 // The system's error codes that a run can meet, as the C library's errno
@@ -270,4 +270,4 @@ bool standard_output_is_terminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &console_mode) != 0;
 }
 
-}  // namespace app::platform
+}  // namespace files::platform

@@ -5,14 +5,14 @@
 //
 // Every function that can fail returns 0 or the errno value that says why.
 
-#ifndef SCREEN_ENCODER_APP_FILES_H
-#define SCREEN_ENCODER_APP_FILES_H
+#ifndef SCREEN_ENCODER_FILES_FILES_H
+#define SCREEN_ENCODER_FILES_FILES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace app {
+namespace files {
 
 // Sets the process up for its I/O. A write past a file size limit or into a
 // closed pipe then fails with EFBIG or EPIPE instead of ending the process.
@@ -112,6 +112,6 @@ struct injected_faults {
 };
 extern injected_faults test_faults;
 
-}  // namespace app
+}  // namespace files
 
-#endif  // SCREEN_ENCODER_APP_FILES_H
+#endif  // SCREEN_ENCODER_FILES_FILES_H

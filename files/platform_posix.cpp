@@ -11,7 +11,7 @@
 
 #include "platform.h"
 
-namespace app::platform {
+namespace files::platform {
 namespace {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -176,4 +176,4 @@ void set_standard_output_mode(output_mode /*mode*/) {}
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
-}  // namespace app::platform
+}  // namespace files::platform

@@ -10,14 +10,14 @@
 //
 // Only files.cpp includes this header.
 
-#ifndef SCREEN_ENCODER_APP_PLATFORM_H
-#define SCREEN_ENCODER_APP_PLATFORM_H
+#ifndef SCREEN_ENCODER_FILES_PLATFORM_H
+#define SCREEN_ENCODER_FILES_PLATFORM_H
 
 #include <cstddef>
 
 #include "files.h"
 
-namespace app::platform {
+namespace files::platform {
 
 // Sets the standard streams up: a write into a closed pipe or past a file
 // size limit fails with an error instead of ending the process, and a closed
@@ -96,6 +96,6 @@ void set_standard_output_mode(output_mode mode);
 // True when standard output is a terminal or a console.
 bool standard_output_is_terminal();
 
-}  // namespace app::platform
+}  // namespace files::platform
 
-#endif  // SCREEN_ENCODER_APP_PLATFORM_H
+#endif  // SCREEN_ENCODER_FILES_PLATFORM_H

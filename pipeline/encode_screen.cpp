@@ -1,8 +1,8 @@
 // The encoder's steps in the order the format fixes.
 
-#include "encode_screen.h"
+#include "pipeline.h"
 
-namespace app {
+namespace pipeline {
 
 void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    encoded_screen& out) {
@@ -36,4 +36,4 @@ void mask_unprintable(scan::residual_map& map) {
   }
 }
 
-}  // namespace app
+}  // namespace pipeline

@@ -1,11 +1,11 @@
 // Checking a run code stream against the screen it should code.
 
-#include "verify_screen.h"
+#include "pipeline.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace app {
+namespace pipeline {
 namespace {
 
 // Names `byte` for a person who has to find it in an editor.
@@ -176,4 +176,4 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   out.outcome = verdict::match;
 }
 
-}  // namespace app
+}  // namespace pipeline
