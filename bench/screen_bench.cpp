@@ -94,24 +94,6 @@ const screen& get_screen(screen_kind kind) {
   return screens[static_cast<std::size_t>(kind)];
 }
 
-const scan::scan_tables& prepared_scan_tables() {
-  static const scan::scan_tables tables = [] {
-    scan::scan_tables t;
-    scan::prepare_scan_tables(t);
-    return t;
-  }();
-  return tables;
-}
-
-const runcode::code_tables& prepared_code_tables() {
-  static const runcode::code_tables tables = [] {
-    runcode::code_tables t;
-    runcode::prepare_code_map(t);
-    return t;
-  }();
-  return tables;
-}
-
 // Large: kept out of the benchmark functions' frames.
 scan::cell_buffer cells;
 scan::bit_stream bits;
@@ -145,14 +127,13 @@ void scan_plane(benchmark::State& state, screen_kind kind) {
     return;
   }
   const screen& s = *usable;
-  const scan::scan_tables& tables = prepared_scan_tables();
   const scan::cell_buffer fresh = loaded_cells(s);
   for (auto _ : state) {
     cells = fresh;
     bits.size = 0;
-    scan::run_color_passes(cells, tables, bits);
+    scan::run_color_passes(cells, bits);
     scan::load_plane(cells, s.chars.data(), s.char_size);
-    scan::run_character_pass(cells, tables, bits);
+    scan::run_character_pass(cells, bits);
     benchmark::DoNotOptimize(bits.size);
     benchmark::ClobberMemory();
   }
@@ -166,13 +147,12 @@ void encode_runs(benchmark::State& state, screen_kind kind) {
     return;
   }
   const screen& s = *usable;
-  const runcode::code_tables& codes = prepared_code_tables();
   pipeline::encode_screen(s.color_plane(), s.char_plane(), encoded);
   const std::span<const char> stream = encoded.bit_bytes();
 
   std::size_t size = 0;
   for (auto _ : state) {
-    size = runcode::encode_runs(codes, stream, rle3);
+    size = runcode::encode_runs(stream, rle3);
     benchmark::DoNotOptimize(size);
     benchmark::ClobberMemory();
   }

@@ -28,20 +28,15 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const runcode::code_tables tables = [] {
-    runcode::code_tables prepared;
-    runcode::prepare_code_map(prepared);
-    return prepared;
-  }();
   const std::span<const char> input(reinterpret_cast<const char*>(data), size);
-  const runcode::decode_result result = runcode::decode_runs(tables, input, bits);
+  const runcode::decode_result result = runcode::decode_runs(input, bits);
   check(result.bit_count <= CAPACITY, "wrote past its output");
   if (result.status != runcode::decode_status::ok) {
     check(result.offset < size || (result.offset == size && size == 0),
           "failure offset outside the stream");
     return 0;
   }
-  const std::size_t size_again = runcode::encode_runs(tables, {bits, result.bit_count}, codes);
+  const std::size_t size_again = runcode::encode_runs({bits, result.bit_count}, codes);
   check(size_again == size && std::memcmp(codes, data, size) == 0,
         "decoded bits encode to another stream");
   return 0;

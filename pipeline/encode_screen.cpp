@@ -6,24 +6,19 @@ namespace pipeline {
 
 void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    encoded_screen& out) {
-  scan::scan_tables scan_tables;
-  scan::prepare_scan_tables(scan_tables);
-  runcode::code_tables code_tables;
-  runcode::prepare_code_map(code_tables);
-
   out.cells.fill(0);
   scan::fill_sentinels(out.cells);
   scan::load_plane(out.cells, colors.data(), colors.size());
   out.bits.size = 0;
-  scan::run_color_passes(out.cells, scan_tables, out.bits);
+  scan::run_color_passes(out.cells, out.bits);
   scan::render_residual_map(out.cells, out.map);
 
   // Loaded over what the colour passes left: a short character plane keeps
   // those leftovers behind it.
   scan::load_plane(out.cells, screen.data(), screen.size());
-  scan::run_character_pass(out.cells, scan_tables, out.bits);
+  scan::run_character_pass(out.cells, out.bits);
 
-  out.rle3_size = runcode::encode_runs(code_tables, out.bit_bytes(), out.rle3);
+  out.rle3_size = runcode::encode_runs(out.bit_bytes(), out.rle3);
 }
 
 void mask_unprintable(scan::residual_map& map) {

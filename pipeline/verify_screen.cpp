@@ -1,9 +1,9 @@
 // Checking a run code stream against the screen it should code.
 
-#include "pipeline.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "pipeline.h"
 
 namespace pipeline {
 namespace {
@@ -38,8 +38,8 @@ const char* decode_problem(runcode::decode_status status) {
   return "no problem";
 }
 
-bool is_color_target(const scan::scan_tables& tables, std::int32_t value) {
-  const auto first = tables.color_order.begin() + 1;
+bool is_color_target(std::int32_t value) {
+  const auto first = scan::color_order.begin() + 1;
   return std::find(first, first + scan::COLOR_PASS_COUNT, value) != first + scan::COLOR_PASS_COUNT;
 }
 
@@ -66,9 +66,7 @@ void describe_decode_failure(const runcode::decode_result& decoded, std::span<co
 }
 
 runcode::decode_result decode_screen_bits(std::span<const char> rle3, scan::bit_stream& bits) {
-  runcode::code_tables code_tables;
-  runcode::prepare_code_map(code_tables);
-  const runcode::decode_result decoded = runcode::decode_runs(code_tables, rle3, bits.bits);
+  const runcode::decode_result decoded = runcode::decode_runs(rle3, bits.bits);
   bits.size = decoded.bit_count;
   return decoded;
 }
@@ -84,9 +82,6 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     return;
   }
 
-  scan::scan_tables tables;
-  scan::prepare_scan_tables(tables);
-
   // The planes as the encoder loads them. Past the end of "screen.bin" the
   // character plane keeps what the colour passes left: every cell of a
   // colour that a pass takes is emptied, for every cell but 0xFF is reached.
@@ -96,7 +91,7 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   const std::size_t screen_size = std::min<std::size_t>(screen.size(), scan::CELL_COUNT);
   std::copy_n(colors.begin(), color_size, color_plane.begin());
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const std::uint8_t left = is_color_target(tables, color_plane[i]) ? 0 : color_plane[i];
+    const std::uint8_t left = is_color_target(color_plane[i]) ? 0 : color_plane[i];
     character_plane[i] = static_cast<std::size_t>(i) < screen_size ? screen[i] : left;
   }
   // Where a character-plane cell's value came from.
@@ -114,8 +109,7 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   }
 
   scan::replayed_screen replayed;
-  scan::replay_passes(tables, color_classes, character_classes, {bits.bits.data(), bits.size},
-                      replayed);
+  scan::replay_passes(color_classes, character_classes, {bits.bits.data(), bits.size}, replayed);
   out.outcome = verdict::mismatch;
   if (replayed.ran_out) {
     std::snprintf(out.message, sizeof out.message, "rle3 holds %zu bits, too few for these planes",
@@ -142,8 +136,7 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const int value = color_plane[i];
     const std::int32_t taken_by = replayed.taken_by[i];
-    const bool fits =
-        taken_by == scan::NOT_TAKEN ? !is_color_target(tables, value) : value == taken_by;
+    const bool fits = taken_by == scan::NOT_TAKEN ? !is_color_target(value) : value == taken_by;
     if (!fits) {
       char says[64];
       if (taken_by == scan::NOT_TAKEN) {

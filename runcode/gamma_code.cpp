@@ -6,8 +6,8 @@
 
 namespace runcode {
 
-std::size_t write_gamma_code(const code_tables& tables, std::uint32_t count, char* out) {
-  const std::uint32_t v = code_value(tables, count);
+std::size_t write_gamma_code(std::uint32_t count, char* out) {
+  const std::uint32_t v = code_value(count);
   // The map keeps 0 at entry 0 only, so v >= 1 and N is well defined.
   const int n = static_cast<int>(std::bit_width(v)) - 1;
   char* next = out;

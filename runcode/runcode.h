@@ -58,41 +58,53 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace runcode {
 
 inline constexpr int SWAP_COUNT = 16;
 inline constexpr int CODE_MAP_SIZE = 256;
 
-// The code map tables: code_swaps holds its stored values, code_map is
-// filled by prepare_code_map().
-struct code_tables {
-  // Entry i names the partner of code_map[i]; 0 means no swap.
-  std::array<std::uint8_t, SWAP_COUNT> code_swaps = {0, 0, 0, 0,  0, 0,  0,  8,
-                                                     0, 0, 0, 17, 0, 25, 25, 18};
-  std::array<std::uint8_t, CODE_MAP_SIZE> code_map = {};
-};
+using code_swap_table = std::array<std::uint8_t, SWAP_COUNT>;
+using code_map_table = std::array<std::uint8_t, CODE_MAP_SIZE>;
 
-// Sets code_map to the identity and applies the swaps of code_swaps in
-// ascending order, each to the map as the earlier ones left it.
-// Requires: nothing; it may run again and gives the same map.
-void prepare_code_map(code_tables& tables);
+// Entry i names the partner of code_map[i]; 0 means no swap.
+inline constexpr code_swap_table code_swaps = {0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 17, 0, 25, 25, 18};
+
+// The identity on 0..255 with the swaps of `swaps` applied in ascending
+// order, each to the map as the earlier ones left it. Run by the compiler
+// to make code_map.
+constexpr code_map_table prepare_code_map(const code_swap_table& swaps) {
+  code_map_table map{};
+  for (int i = 0; i < CODE_MAP_SIZE; ++i) {
+    map[i] = static_cast<std::uint8_t>(i);
+  }
+  for (int i = 0; i < SWAP_COUNT; ++i) {
+    if (swaps[i] != 0) {
+      std::swap(map[i], map[swaps[i]]);
+    }
+  }
+  return map;
+}
+
+inline constexpr code_map_table code_map = prepare_code_map(code_swaps);
+static_assert(code_map[0] == 0, "no count reads entry 0, so every v is at least 1");
 
 // The v that codes `count`: code_map[count + 1], or count + 1 past the map.
 // Runs of 256 or more equal bits are common (the '0's of absent colours
 // join up); past the map they keep their own length as v.
-// Requires: a prepared map; count < UINT32_MAX.
-inline std::uint32_t code_value(const code_tables& tables, std::uint32_t count) {
-  return count + 1 < CODE_MAP_SIZE ? tables.code_map[count + 1] : count + 1;
+// Requires: count < UINT32_MAX.
+constexpr std::uint32_t code_value(std::uint32_t count) {
+  return count + 1 < CODE_MAP_SIZE ? code_map[count + 1] : count + 1;
 }
 
 // The longest code: v < 2^32 has N <= 31.
 inline constexpr std::size_t MAX_GAMMA_CODE_SIZE = 2 * 31 + 1;
 
 // Writes the gamma code of `count` at `out` and returns its length.
-// Requires: a prepared map; room at `out` for the code's 2N + 1 characters,
-// which is never more than MAX_GAMMA_CODE_SIZE.
-std::size_t write_gamma_code(const code_tables& tables, std::uint32_t count, char* out);
+// Requires: room at `out` for the code's 2N + 1 characters, which is never
+// more than MAX_GAMMA_CODE_SIZE.
+std::size_t write_gamma_code(std::uint32_t count, char* out);
 
 // The most "rle3" bytes that a bit stream of `bit_count` bytes can code to.
 constexpr std::size_t max_run_code_size(std::size_t bit_count) {
@@ -101,9 +113,9 @@ constexpr std::size_t max_run_code_size(std::size_t bit_count) {
 
 // Codes the runs of `bits` into `out` and returns the number of bytes
 // written.
-// Requires: a prepared map; `bits` holds only '0' and '1', and fewer than
-// UINT32_MAX of them; out.size() >= max_run_code_size(bits.size()).
-std::size_t encode_runs(const code_tables& tables, std::span<const char> bits, std::span<char> out);
+// Requires: `bits` holds only '0' and '1', and fewer than UINT32_MAX of
+// them; out.size() >= max_run_code_size(bits.size()).
+std::size_t encode_runs(std::span<const char> bits, std::span<char> out);
 
 // -- Decoding -----------------------------------------------------------------
 
@@ -129,9 +141,7 @@ struct decode_result {
 // Never writes more than out.size() bits: a code whose run would not fit is
 // an error, as is a bad byte or a code cut short. On failure `out` holds the
 // bits of the runs before the failing code.
-// Requires: a prepared map.
-decode_result decode_runs(const code_tables& tables, std::span<const char> codes,
-                          std::span<char> out);
+decode_result decode_runs(std::span<const char> codes, std::span<char> out);
 
 }  // namespace runcode
 

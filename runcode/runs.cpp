@@ -8,8 +8,7 @@
 
 namespace runcode {
 
-std::size_t encode_runs(const code_tables& tables, std::span<const char> bits,
-                        std::span<char> out) {
+std::size_t encode_runs(std::span<const char> bits, std::span<char> out) {
   assert(out.size() >= max_run_code_size(bits.size()));
   char* next_code = out.data();
   const char* const end = bits.data() + bits.size();
@@ -24,7 +23,7 @@ std::size_t encode_runs(const code_tables& tables, std::span<const char> bits,
     const void* other = std::memchr(run, value == '0' ? '1' : '0', end - run);
     const char* run_end = other != nullptr ? static_cast<const char*>(other) : end;
     const auto length = static_cast<std::uint32_t>(run_end - run + extra);
-    next_code += write_gamma_code(tables, length - 1, next_code);
+    next_code += write_gamma_code(length - 1, next_code);
     if (run_end == end) {
       break;
     }
@@ -35,12 +34,11 @@ std::size_t encode_runs(const code_tables& tables, std::span<const char> bits,
   return static_cast<std::size_t>(next_code - out.data());
 }
 
-decode_result decode_runs(const code_tables& tables, std::span<const char> codes,
-                          std::span<char> out) {
+decode_result decode_runs(std::span<const char> codes, std::span<char> out) {
   // count_of[v] is the count that codes as v, for the v the map covers.
   std::array<std::uint32_t, CODE_MAP_SIZE> count_of = {};
   for (std::uint32_t count = 0; count + 1 < CODE_MAP_SIZE; ++count) {
-    count_of[code_value(tables, count)] = count;
+    count_of[code_value(count)] = count;
   }
 
   decode_result result;

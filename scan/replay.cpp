@@ -17,9 +17,8 @@ void build_walk_cells(const plane_classes& classes, cell_buffer& walk_cells) {
 
 }  // namespace
 
-void replay_passes(const scan_tables& tables, const plane_classes& colors,
-                   const plane_classes& characters, std::span<const char> bits,
-                   replayed_screen& out) {
+void replay_passes(const plane_classes& colors, const plane_classes& characters,
+                   std::span<const char> bits, replayed_screen& out) {
   out.taken_by.fill(NOT_TAKEN);
   out.marked.fill(false);
   out.ran_out = false;
@@ -61,10 +60,10 @@ void replay_passes(const scan_tables& tables, const plane_classes& colors,
   }
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
     pass = k;
-    walk_order(walk_cells, tables.walk_modulus, tables.strides[k], order);
+    walk_order(walk_cells, strides[k], order);
     for (const std::uint16_t p : order) {
       if (take_bit(p)) {
-        out.taken_by[p] = tables.color_order[k];
+        out.taken_by[p] = color_order[k];
       }
     }
   }
@@ -74,7 +73,7 @@ void replay_passes(const scan_tables& tables, const plane_classes& colors,
     present[i] = characters[i] != cell_class::empty;
   }
   pass = COLOR_PASS_COUNT + 1;
-  walk_order(walk_cells, tables.walk_modulus, tables.strides[0], order);
+  walk_order(walk_cells, strides[0], order);
   for (const std::uint16_t p : order) {
     if (take_bit(p)) {
       out.marked[p] = true;

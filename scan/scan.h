@@ -16,8 +16,8 @@
 // above 15 are what is left, and the residual map shows them. The character
 // plane, loaded over those remains, then gets one pass for MARKER_CODE.
 //
-// Nothing here opens a file or prints: callers hand in the cells, the tables
-// and the stream, and decide what to do with the results.
+// Nothing here opens a file or prints: callers hand in the cells and the
+// stream, and decide what to do with the results.
 
 #ifndef SCREEN_ENCODER_SCAN_SCAN_H
 #define SCREEN_ENCODER_SCAN_SCAN_H
@@ -49,9 +49,8 @@ inline constexpr std::size_t MAX_BITS = (COLOR_PASS_COUNT + 1) * CELL_COUNT;
 inline constexpr char BIT_ZERO = '0';
 inline constexpr char BIT_ONE = '1';
 
-// The scan tables, holding the values they are stored with. A fresh
-// `scan_tables{}` must go through prepare_scan_tables() once before any pass
-// uses it.
+// The scan tables as they are stored: the layout that prepare_scan_tables()
+// turns into the tables the passes use.
 struct scan_tables {
   std::array<std::int32_t, TABLE_SIZE> color_order = {0, 6,  9, 8, 11, 1,  12, 15,
                                                       2, 13, 4, 3, 10, 14, 5,  7};
@@ -64,13 +63,11 @@ struct scan_tables {
   std::int32_t walk_modulus = 1013;
 };
 
-// Prepares `tables` in place: every stride is reduced modulo walk_modulus,
-// with 0 replaced by FALLBACK_STRIDE, and the swaps of color_swaps are
-// applied in ascending order, each to the table as the earlier ones left it.
-// Requires: `tables` holds the stored values; run it exactly once, since a
-// second run would reorder color_order again.
-// It is constexpr so that the walk tables can be made from its result.
-constexpr void prepare_scan_tables(scan_tables& tables) {
+// Every stride reduced modulo walk_modulus, with 0 replaced by
+// FALLBACK_STRIDE, and the swaps of color_swaps applied in ascending order,
+// each to the table as the earlier ones left it. Run by the compiler to make
+// the tables below; applied twice it would reorder color_order again.
+constexpr scan_tables prepare_scan_tables(scan_tables tables) {
   for (int i = 0; i < TABLE_SIZE; ++i) {
     // The remainder keeps the dividend's sign; every stored stride is
     // positive, so it lies in 0 .. walk_modulus - 1.
@@ -83,7 +80,17 @@ constexpr void prepare_scan_tables(scan_tables& tables) {
       std::swap(tables.color_order[i], tables.color_order[tables.color_swaps[i]]);
     }
   }
+  return tables;
 }
+
+// The prepared tables, made at compile time. color_order[1..14] are the
+// colour passes' targets and strides[1..14] their strides; strides[0] is
+// the character pass's. color_order[15] is the colour that no pass takes.
+inline constexpr scan_tables SCAN_TABLES = prepare_scan_tables(scan_tables{});
+inline constexpr const std::array<std::int32_t, TABLE_SIZE>& color_order = SCAN_TABLES.color_order;
+inline constexpr const std::array<std::int32_t, TABLE_SIZE>& strides = SCAN_TABLES.strides;
+inline constexpr std::int32_t walk_modulus = SCAN_TABLES.walk_modulus;
+static_assert(walk_modulus > CELL_COUNT, "positions past the cells close the cycle");
 
 // The cell buffer: the plane in cells 0 to CELL_COUNT - 1, then
 // SENTINEL_COUNT bytes of SENTINEL_BYTE, which close the walk's cycle: every
@@ -122,10 +129,8 @@ using walk = std::array<std::uint16_t, WALK_SIZE>;
 // their replay both walk by it, and the walk tables are made by it. As a
 // pass never empties a cell that holds SENTINEL_BYTE, the order holds for
 // the whole pass.
-// Requires: 1 <= stride < walk_modulus; walk_modulus prime and no larger
-// than the buffer.
-constexpr void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, std::int32_t stride,
-                          walk& order) {
+// Requires: 1 <= stride < walk_modulus.
+constexpr void walk_order(const cell_buffer& cells, std::int32_t stride, walk& order) {
   const auto modulus = static_cast<std::size_t>(walk_modulus);
   const auto step = static_cast<std::size_t>(stride);
   // order[1..] takes the stops of one lap, from the first step on. The lap
@@ -162,21 +167,19 @@ constexpr void walk_order(const cell_buffer& cells, std::int32_t walk_modulus, s
 //
 // On a plane without SENTINEL_BYTE among cells 1 to CELL_COUNT - 1, a walk
 // depends on its stride alone (cell 0 comes first whatever it holds, and a
-// lap reaches it last, past the walk's end). So the walks of the prepared
-// default tables' strides, one for each distinct stride, are made at compile
-// time by walk_order, and the passes over such a plane read them instead of
+// lap reaches it last, past the walk's end). So the walks of the passes'
+// strides, one for each distinct stride, are made at compile time by
+// walk_order, and the passes over such a plane read them instead of
 // walking a lap.
 
-// True when, over `cells`, the walk of every stride that the tables have is
-// its table walk: no cell from 1 to CELL_COUNT - 1 holds SENTINEL_BYTE.
+// True when, over `cells`, the walk of every pass's stride is its table
+// walk: no cell from 1 to CELL_COUNT - 1 holds SENTINEL_BYTE.
 // Requires: the bytes behind the cells hold SENTINEL_BYTE (fill_sentinels).
 bool walks_from_tables(const cell_buffer& cells);
 
-// The table walk of `stride` under `walk_modulus`: what walk_order gives
-// for them over a plane for which walks_from_tables() holds. Null when the
-// tables have none: a modulus other than the default one, or a stride that
-// no pass of the prepared default tables has.
-const walk* table_walk(std::int32_t walk_modulus, std::int32_t stride);
+// The table walk of `stride`: what walk_order gives for it over a plane for
+// which walks_from_tables() holds. Null for a stride that no pass has.
+const walk* table_walk(std::int32_t stride);
 
 // The bit stream as it is built: bits[0..size) hold '0' and '1'.
 struct bit_stream {
@@ -189,24 +192,23 @@ struct bit_stream {
 // that hold `target` (a cell byte is compared as unsigned). The walk comes
 // from the walk tables when they have it for these cells, else from
 // walk_order.
-// Requires: prepared `tables`; 1 <= stride < walk_modulus; `target` is not
+// Requires: 1 <= stride < walk_modulus; `target` is not
 // SENTINEL_BYTE, which the walk steps over; the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
 // Changes: the matched cells and `out`, whose bytes past its new size may
 // change too.
-void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
-                std::int32_t stride, bit_stream& out);
+void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out);
 
 // The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
 // to 14 in order, with scan_plane's changes.
-// Requires: prepared `tables`; the bytes behind the cells hold
+// Requires: the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for 14 * CELL_COUNT more bits.
-void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
+void run_color_passes(cell_buffer& cells, bit_stream& out);
 
 // The character pass, scan_plane(MARKER_CODE, strides[0]).
-// Requires: prepared `tables`; the bytes behind the cells hold
+// Requires: the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
-void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_stream& out);
+void run_character_pass(cell_buffer& cells, bit_stream& out);
 
 // The residual map: ROW_COUNT lines of COLUMN_COUNT characters, each ended by
 // '\n'. An empty cell shows as '.', any other as the character whose code is
@@ -217,8 +219,7 @@ void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_strea
 inline constexpr std::size_t RESIDUAL_MAP_SIZE = ROW_COUNT * (COLUMN_COUNT + 1);
 using residual_map = std::array<char, RESIDUAL_MAP_SIZE>;
 
-// Renders cells 0 to CELL_COUNT - 1 into `map`, for the program's
-// print_residual_map to print.
+// Renders cells 0 to CELL_COUNT - 1 into `map`.
 void render_residual_map(const cell_buffer& cells, residual_map& map);
 
 // -- Replaying the passes ---------------------------------------------------
@@ -262,11 +263,10 @@ struct replayed_screen {
 // loads it, leftovers of the colour plane included), taking one bit of
 // `bits` at every non-empty cell, as scan_plane writes them. Bits left over
 // after the passes are not read: bits_used < bits.size() tells of them.
-// Requires: prepared `tables`; `bits` holds only '0' and '1'.
+// Requires: `bits` holds only '0' and '1'.
 // Changes: every member of `out`.
-void replay_passes(const scan_tables& tables, const plane_classes& colors,
-                   const plane_classes& characters, std::span<const char> bits,
-                   replayed_screen& out);
+void replay_passes(const plane_classes& colors, const plane_classes& characters,
+                   std::span<const char> bits, replayed_screen& out);
 
 }  // namespace scan
 

@@ -72,28 +72,26 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
 // The walk of a pass with `stride` over `cells`: its table walk when
 // `from_tables` and the tables have one, else walk_order's, made in
 // `scratch`.
-const walk& pass_walk(const cell_buffer& cells, bool from_tables, std::int32_t walk_modulus,
-                      std::int32_t stride, walk& scratch) {
+const walk& pass_walk(const cell_buffer& cells, bool from_tables, std::int32_t stride,
+                      walk& scratch) {
   if (from_tables) {
-    if (const walk* table = table_walk(walk_modulus, stride)) {
+    if (const walk* table = table_walk(stride)) {
       return *table;
     }
   }
-  walk_order(cells, walk_modulus, stride, scratch);
+  walk_order(cells, stride, scratch);
   return scratch;
 }
 
 }  // namespace
 
-void scan_plane(cell_buffer& cells, const scan_tables& tables, std::int32_t target,
-                std::int32_t stride, bit_stream& out) {
-  assert(stride >= 1 && stride < tables.walk_modulus);
+void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out) {
+  assert(stride >= 1 && stride < walk_modulus);
   walk scratch;
-  scan_walk(cells, pass_walk(cells, walks_from_tables(cells), tables.walk_modulus, stride, scratch),
-            target, out);
+  scan_walk(cells, pass_walk(cells, walks_from_tables(cells), stride, scratch), target, out);
 }
 
-void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream& out) {
+void run_color_passes(cell_buffer& cells, bit_stream& out) {
   // A pass never empties a cell that holds SENTINEL_BYTE, nor makes one
   // hold it, so passes with the same stride walk the plane in the same
   // order, and whether the tables have the walks is settled once: the first
@@ -103,18 +101,18 @@ void run_color_passes(cell_buffer& cells, const scan_tables& tables, bit_stream&
   std::array<walk, COLOR_PASS_COUNT + 1> scratch;
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
     int first = 1;
-    while (tables.strides[first] != tables.strides[k]) {
+    while (strides[first] != strides[k]) {
       ++first;
     }
     if (first == k) {
-      walks[k] = &pass_walk(cells, from_tables, tables.walk_modulus, tables.strides[k], scratch[k]);
+      walks[k] = &pass_walk(cells, from_tables, strides[k], scratch[k]);
     }
-    scan_walk(cells, *walks[first], tables.color_order[k], out);
+    scan_walk(cells, *walks[first], color_order[k], out);
   }
 }
 
-void run_character_pass(cell_buffer& cells, const scan_tables& tables, bit_stream& out) {
-  scan_plane(cells, tables, MARKER_CODE, tables.strides[0], out);
+void run_character_pass(cell_buffer& cells, bit_stream& out) {
+  scan_plane(cells, MARKER_CODE, strides[0], out);
 }
 
 }  // namespace scan

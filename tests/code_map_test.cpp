@@ -1,4 +1,4 @@
-// The code map after preparation, and the v it gives each count.
+// The code map as the compiler prepares it, and the v it gives each count.
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,20 @@
 namespace {
 
 TEST(PrepareCodeMap, IsTheIdentityButForTheSwaps) {
-  runcode::code_tables tables;
-  runcode::prepare_code_map(tables);
   const std::map<int, int> moved = {{7, 8},   {8, 7},   {11, 17}, {13, 25}, {14, 13},
                                     {15, 18}, {17, 11}, {18, 15}, {25, 14}};
   for (int i = 0; i < runcode::CODE_MAP_SIZE; ++i) {
     const auto it = moved.find(i);
-    EXPECT_EQ(tables.code_map[i], it == moved.end() ? i : it->second) << "index " << i;
+    EXPECT_EQ(runcode::code_map[i], it == moved.end() ? i : it->second) << "index " << i;
   }
 }
 
 TEST(CodeValue, KeepsTheRunLengthPastTheMap) {
-  runcode::code_tables tables;
-  runcode::prepare_code_map(tables);
-  EXPECT_EQ(runcode::code_value(tables, 0), 1u);
-  EXPECT_EQ(runcode::code_value(tables, 10), 17u);
-  EXPECT_EQ(runcode::code_value(tables, 254), 255u);
-  EXPECT_EQ(runcode::code_value(tables, 255), 256u);
-  EXPECT_EQ(runcode::code_value(tables, 14000), 14001u);
+  EXPECT_EQ(runcode::code_value(0), 1u);
+  EXPECT_EQ(runcode::code_value(10), 17u);
+  EXPECT_EQ(runcode::code_value(254), 255u);
+  EXPECT_EQ(runcode::code_value(255), 256u);
+  EXPECT_EQ(runcode::code_value(14000), 14001u);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The pipeline in memory: one encoded_screen used for many screens, and the
 // map as a terminal is shown it.
 
-#include "pipeline.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "pipeline.h"
 
 namespace {
 

@@ -9,10 +9,8 @@
 namespace {
 
 std::string code_of(std::uint32_t count) {
-  runcode::code_tables tables;
-  runcode::prepare_code_map(tables);
   char out[runcode::MAX_GAMMA_CODE_SIZE];
-  return {out, runcode::write_gamma_code(tables, count, out)};
+  return {out, runcode::write_gamma_code(count, out)};
 }
 
 TEST(WriteGammaCode, CodesEachCountThroughTheMap) {

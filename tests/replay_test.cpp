@@ -19,25 +19,23 @@ struct screen {
 
 class Replay : public ::testing::Test {
  protected:
-  Replay() { scan::prepare_scan_tables(tables); }
-
   // Encodes `s` and replays what it wrote.
   void encode_and_replay(const screen& s) {
     scan::cell_buffer cells{};
     scan::fill_sentinels(cells);
     scan::load_plane(cells, s.colors.data(), CELL_COUNT);
     bits.size = 0;
-    scan::run_color_passes(cells, tables, bits);
+    scan::run_color_passes(cells, bits);
     for (int i = 0; i < CELL_COUNT; ++i) {
       colors[i] = scan::classify(s.colors[i]);
     }
     left = cells;
     scan::load_plane(cells, s.characters.data(), CELL_COUNT);
-    scan::run_character_pass(cells, tables, bits);
+    scan::run_character_pass(cells, bits);
     for (int i = 0; i < CELL_COUNT; ++i) {
       characters[i] = scan::classify(s.characters[i]);
     }
-    scan::replay_passes(tables, colors, characters, {bits.bits.data(), bits.size}, replayed);
+    scan::replay_passes(colors, characters, {bits.bits.data(), bits.size}, replayed);
   }
 
   // The replay names the colour of every cell that a pass emptied and marks
@@ -52,7 +50,6 @@ class Replay : public ::testing::Test {
     }
   }
 
-  scan::scan_tables tables;
   scan::bit_stream bits;
   scan::cell_buffer left;  // the colour plane as its passes left it
   scan::plane_classes colors;
@@ -91,10 +88,10 @@ TEST_F(Replay, TellsAStreamThatIsTooShortOrTooLong) {
   s.characters.fill(scan::MARKER_CODE);
   encode_and_replay(s);
   ASSERT_EQ(bits.size, 2000u);
-  scan::replay_passes(tables, colors, characters, {bits.bits.data(), 1999}, replayed);
+  scan::replay_passes(colors, characters, {bits.bits.data(), 1999}, replayed);
   EXPECT_TRUE(replayed.ran_out);
   bits.bits[2000] = '0';
-  scan::replay_passes(tables, colors, characters, {bits.bits.data(), 2001}, replayed);
+  scan::replay_passes(colors, characters, {bits.bits.data(), 2001}, replayed);
   EXPECT_FALSE(replayed.ran_out);
   EXPECT_EQ(replayed.bits_used, 2000u);
 }
@@ -108,10 +105,10 @@ TEST_F(Replay, TellsABitThatNoEncodingWrites) {
   ASSERT_EQ(std::string(bits.bits.data(), bits.size), "1");
   // A '0' at the first visit and a '1' at the second: the same planes would
   // rebuild, but the encoder writes '0' again when it comes back.
-  scan::replay_passes(tables, colors, characters, std::string_view("01"), replayed);
+  scan::replay_passes(colors, characters, std::string_view("01"), replayed);
   EXPECT_EQ(replayed.impossible_bit, 1u);
   EXPECT_EQ(replayed.impossible_cell, 0u);
-  scan::replay_passes(tables, colors, characters, std::string_view("1"), replayed);
+  scan::replay_passes(colors, characters, std::string_view("1"), replayed);
   EXPECT_EQ(replayed.impossible_bit, scan::NO_BIT);
 }
 

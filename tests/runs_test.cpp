@@ -10,10 +10,8 @@
 namespace {
 
 std::string encode(const std::string& bits) {
-  runcode::code_tables tables;
-  runcode::prepare_code_map(tables);
   std::vector<char> out(runcode::max_run_code_size(bits.size()));
-  return {out.data(), runcode::encode_runs(tables, bits, out)};
+  return {out.data(), runcode::encode_runs(bits, out)};
 }
 
 TEST(EncodeRuns, CodesTheRunsAfterALeadingZero) {
@@ -68,10 +66,8 @@ TEST(EncodeRuns, StaysWithinTheSizeBound) {
 
 std::string decode(const std::string& codes, runcode::decode_result& result,
                    std::size_t capacity = 15000) {
-  runcode::code_tables tables;
-  runcode::prepare_code_map(tables);
   std::vector<char> out(capacity);
-  result = runcode::decode_runs(tables, codes, out);
+  result = runcode::decode_runs(codes, out);
   return {out.data(), result.bit_count};
 }
 

@@ -14,7 +14,6 @@ using scan::SENTINEL_BYTE;
 class ScanPlane : public ::testing::Test {
  protected:
   ScanPlane() {
-    scan::prepare_scan_tables(tables);
     cells.fill(0);
     scan::fill_sentinels(cells);
   }
@@ -23,31 +22,30 @@ class ScanPlane : public ::testing::Test {
 
   std::string pass(std::int32_t target, std::int32_t stride) {
     bits.size = 0;
-    scan::scan_plane(cells, tables, target, stride, bits);
+    scan::scan_plane(cells, target, stride, bits);
     return {bits.bits.data(), bits.size};
   }
 
   std::string color_passes() {
     bits.size = 0;
-    scan::run_color_passes(cells, tables, bits);
+    scan::run_color_passes(cells, bits);
     return {bits.bits.data(), bits.size};
   }
 
   // The positions a pass with `stride` processes, in order.
   std::vector<int> walk_order(std::int32_t stride) {
     scan::walk order;
-    scan::walk_order(cells, tables.walk_modulus, stride, order);
+    scan::walk_order(cells, stride, order);
     return {order.begin(), order.end()};
   }
 
-  scan::scan_tables tables;
   scan::cell_buffer cells;
   scan::bit_stream bits;
 };
 
 TEST_F(ScanPlane, EmptyPlaneYieldsNothingInAnyPass) {
   EXPECT_EQ(color_passes(), "");
-  scan::run_character_pass(cells, tables, bits);
+  scan::run_character_pass(cells, bits);
   EXPECT_EQ(bits.size, 0u);
 }
 
@@ -64,7 +62,7 @@ TEST_F(ScanPlane, EachColourIsTakenByItsOwnPass) {
   // A cell of the colour of pass k gives k - 1 '0's, then its '1'; a colour
   // no pass takes gives fourteen '0's and stays.
   for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-    cells[0] = static_cast<std::uint8_t>(tables.color_order[k]);
+    cells[0] = static_cast<std::uint8_t>(scan::color_order[k]);
     EXPECT_EQ(color_passes(), std::string(k - 1, '0') + "1") << "pass " << k;
     EXPECT_EQ(cells[0], 0);
   }
@@ -149,7 +147,7 @@ TEST_F(ScanPlane, ColorPassesAreTheFourteenPassesInOrder) {
   std::swap(copy, cells);
   std::string one_by_one;
   for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-    one_by_one += pass(tables.color_order[k], tables.strides[k]);
+    one_by_one += pass(scan::color_order[k], scan::strides[k]);
   }
   EXPECT_EQ(together, one_by_one);
   EXPECT_EQ(cells, copy);
@@ -162,7 +160,7 @@ TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
   const auto plain_pass = [this](scan::cell_buffer& plane, std::int32_t target,
                                  std::int32_t stride) {
     scan::walk order;
-    scan::walk_order(plane, tables.walk_modulus, stride, order);
+    scan::walk_order(plane, stride, order);
     std::string out;
     for (const std::uint16_t p : order) {
       if (plane[p] != 0) {
@@ -200,17 +198,17 @@ TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
     std::string expected;
     scan::cell_buffer plain = colors;
     for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-      expected += plain_pass(plain, tables.color_order[k], tables.strides[k]);
+      expected += plain_pass(plain, scan::color_order[k], scan::strides[k]);
     }
     const scan::cell_buffer colors_left = plain;
     plain = characters;
-    expected += plain_pass(plain, scan::MARKER_CODE, tables.strides[0]);
+    expected += plain_pass(plain, scan::MARKER_CODE, scan::strides[0]);
 
     cells = colors;
     std::string got = color_passes();
     EXPECT_EQ(cells, colors_left) << c.name;
     cells = characters;
-    scan::run_character_pass(cells, tables, bits);
+    scan::run_character_pass(cells, bits);
     got.append(bits.bits.data() + got.size(), bits.size - got.size());
     EXPECT_EQ(got, expected) << c.name;
     EXPECT_EQ(cells, plain) << c.name;
@@ -234,7 +232,7 @@ TEST_F(ScanPlane, CharacterPassMarksTheMarkerCode) {
   cells[39] = 'A';
   cells[78] = scan::MARKER_CODE;
   bits.size = 0;
-  scan::run_character_pass(cells, tables, bits);  // stride 974: 0, ..., 78, 39
+  scan::run_character_pass(cells, bits);  // stride 974: 0, ..., 78, 39
   EXPECT_EQ(std::string(bits.bits.data(), bits.size), "110");
   EXPECT_EQ(cells[78], 0);
   EXPECT_EQ(cells[39], 'A');

@@ -12,30 +12,27 @@ namespace {
 using scan::SENTINEL_BYTE;
 
 TEST(WalkTables, HoldTheComputedWalkOfEveryPassStride) {
-  scan::scan_tables tables;
-  scan::prepare_scan_tables(tables);
   scan::cell_buffer cells{};
   scan::fill_sentinels(cells);
   std::set<std::int32_t> strides;
   for (int k = 0; k <= scan::COLOR_PASS_COUNT; ++k) {
-    strides.insert(tables.strides[k]);
+    strides.insert(scan::strides[k]);
   }
   for (const std::uint8_t cell_zero : {0, 5, 0xFF}) {
     cells[0] = cell_zero;  // whatever cell 0 holds, the walk is the same
     for (const std::int32_t stride : strides) {
-      const scan::walk* table = scan::table_walk(tables.walk_modulus, stride);
+      const scan::walk* table = scan::table_walk(stride);
       ASSERT_NE(table, nullptr) << "stride " << stride;
       scan::walk computed;
-      scan::walk_order(cells, tables.walk_modulus, stride, computed);
+      scan::walk_order(cells, stride, computed);
       EXPECT_EQ(*table, computed) << "stride " << stride << ", cell 0 holding " << int(cell_zero);
     }
   }
 }
 
-TEST(WalkTables, HaveNoWalkForAnotherStrideOrModulus) {
-  EXPECT_EQ(scan::table_walk(1013, 2), nullptr);
-  EXPECT_EQ(scan::table_walk(1013, 1012), nullptr);
-  EXPECT_EQ(scan::table_walk(1009, 39), nullptr);
+TEST(WalkTables, HaveNoWalkForAnotherStride) {
+  EXPECT_EQ(scan::table_walk(1012), nullptr);
+  EXPECT_EQ(scan::table_walk(2), nullptr);
 }
 
 TEST(WalkTables, ServeOnlyPlanesWithoutSentinelsPastCellZero) {
