@@ -15,8 +15,7 @@ using testing_support::run_program;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
-const fs::path FIXTURES = FIXTURE_DIR;
-const fs::path EXAMPLES = EXAMPLE_DIR;
+const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const std::string ENCODER = ENCODER_PATH;
 const std::string DECODER = DECODER_PATH;
 const std::string USAGE = "screen-decoder: usage: screen-decoder [--bits | --help | --version]\n";
@@ -46,23 +45,9 @@ class DecoderRun : public ::testing::Test {
 };
 
 TEST_F(DecoderRun, VerifiesTheSampleAndEveryFixture) {
-  const fs::path sources[] = {
-      EXAMPLES,
-      FIXTURES / "all-zero",
-      FIXTURES / "worst-case",
-      FIXTURES / "high-values",
-      FIXTURES / "sentinels",
-      FIXTURES / "sentinel-at-zero",
-      FIXTURES / "all-sentinel",
-      FIXTURES / "only-cell-zero",
-      FIXTURES / "short-colors",
-      FIXTURES / "short-screen",
-      FIXTURES / "empty-files",
-      FIXTURES / "long-files",
-      FIXTURES / "random-text",
-  };
-  for (const fs::path& source : sources) {
-    SCOPED_TRACE(source.string());
+  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
+    const fs::path& source = fixture.folder;
+    SCOPED_TRACE(fixture.name);
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       fs::remove(entry.path());
     }
@@ -77,17 +62,17 @@ TEST_F(DecoderRun, VerifiesTheSampleAndEveryFixture) {
 }
 
 TEST_F(DecoderRun, WritesTheBitStreamAndChangesNoFile) {
-  encode(EXAMPLES);
+  encode(SAMPLE);
   write_file(folder.path() / "bits", "not the bits");
   const auto result = decode({"--bits"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "bits"));
+  EXPECT_EQ(result.out, read_file(SAMPLE / "bits"));
   EXPECT_EQ(read_file(folder.path() / "bits"), "not the bits");
-  EXPECT_EQ(read_file(folder.path() / "rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(read_file(folder.path() / "rle3"), read_file(SAMPLE / "rle3"));
 }
 
 TEST_F(DecoderRun, NamesTheFirstCellThatDiffers) {
-  encode(EXAMPLES);
+  encode(SAMPLE);
   set_cell("colors.bin", 163, 1);  // was 6; a cell of the same class keeps the walk
   auto result = decode();
   EXPECT_EQ(result.exit_status, 1);
@@ -103,7 +88,7 @@ TEST_F(DecoderRun, NamesTheFirstCellThatDiffers) {
 }
 
 TEST_F(DecoderRun, RejectsADamagedStream) {
-  encode(EXAMPLES);
+  encode(SAMPLE);
   const std::string good = read_file(folder.path() / "rle3");
   const struct {
     std::string rle3;
@@ -133,7 +118,7 @@ TEST_F(DecoderRun, RejectsADamagedStream) {
 }
 
 TEST_F(DecoderRun, NamesABadByteAndAnEmptyStream) {
-  encode(EXAMPLES);
+  encode(SAMPLE);
   const std::string good = read_file(folder.path() / "rle3");
   ASSERT_EQ(good.size(), 1643u);
   const std::string last = " (the last byte of the file)";
@@ -223,9 +208,9 @@ TEST_F(DecoderRun, CountsTheBitsAndCodesOfAMatch) {
     fs::path source;
     const char* line;
   } cases[] = {
-      {FIXTURES / "all-zero", "0 bits in 1 code"},
-      {FIXTURES / "ten-sixes", "10 bits in 2 codes"},
-      {EXAMPLES, "4370 bits in 413 codes"},
+      {testing_support::fixture_folder("all-zero"), "0 bits in 1 code"},
+      {testing_support::fixture_folder("ten-sixes"), "10 bits in 2 codes"},
+      {SAMPLE, "4370 bits in 413 codes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source.string());
@@ -264,7 +249,7 @@ TEST_F(DecoderRun, TakesTheCellsBehindAShortScreenFromTheColourPlane) {
 }
 
 TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
-  encode(EXAMPLES);
+  encode(SAMPLE);
   auto result = decode({"--verbose"});
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, USAGE);
@@ -304,7 +289,7 @@ TEST_F(DecoderRun, PrintsHelpAndVersionWithoutReadingAFile) {
 }
 
 TEST_F(DecoderRun, RejectsAnyOtherCommandLineWithTheUsage) {
-  encode(EXAMPLES);
+  encode(SAMPLE);
   const std::vector<std::string> command_lines[] = {
       {"--bits", "extra"}, {"--help", "--version"}, {"--bits", "--bits"}, {"-h"}, {"--bits="}, {""},
   };
@@ -318,10 +303,10 @@ TEST_F(DecoderRun, RejectsAnyOtherCommandLineWithTheUsage) {
 }
 
 TEST_F(DecoderRun, DecodesWithBitsAloneWithoutThePlanes) {
-  fs::copy_file(FIXTURES / "drawn" / "rle3", folder.path() / "rle3");
+  fs::copy_file(SAMPLE / "rle3", folder.path() / "rle3");
   const auto result = decode({"--bits"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "bits"));
+  EXPECT_EQ(result.out, read_file(SAMPLE / "bits"));
 }
 
 }  // namespace

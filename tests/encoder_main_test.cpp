@@ -23,15 +23,17 @@ using testing_support::run_program;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
-const fs::path FIXTURES = FIXTURE_DIR;
+const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const std::string ENCODER = ENCODER_PATH;
 
 class EncoderRun : public ::testing::Test {
  protected:
   // Puts the inputs of fixture `name` into the folder.
   void use_fixture(const std::string& name) {
-    fs::copy_file(FIXTURES / name / "colors.bin", folder.path() / "colors.bin");
-    fs::copy_file(FIXTURES / name / "screen.bin", folder.path() / "screen.bin");
+    fs::copy_file(testing_support::fixture_folder(name) / "colors.bin",
+                  folder.path() / "colors.bin");
+    fs::copy_file(testing_support::fixture_folder(name) / "screen.bin",
+                  folder.path() / "screen.bin");
   }
 
   testing_support::run_result run(const run_options& options = {}) {
@@ -56,39 +58,36 @@ class EncoderRun : public ::testing::Test {
   temp_folder folder;
 };
 
-class EncoderFixture : public EncoderRun, public ::testing::WithParamInterface<const char*> {};
+class EncoderFixture : public EncoderRun,
+                       public ::testing::WithParamInterface<testing_support::fixture> {};
 
 TEST_P(EncoderFixture, WritesTheExpectedFilesAndMap) {
-  use_fixture(GetParam());
+  use_fixture(GetParam().name);
   const auto result = run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  const fs::path expected = FIXTURES / GetParam();
+  const fs::path expected = GetParam().folder;
   EXPECT_EQ(result.out, read_file(expected / "stdout"));
   EXPECT_EQ(output("bits"), read_file(expected / "bits"));
   EXPECT_EQ(output("rle3"), read_file(expected / "rle3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EncoderFixture,
-                         ::testing::Values("all-zero", "ten-sixes", "all-fives", "worst-case",
-                                           "drawn", "random-text", "high-values", "sentinels",
-                                           "sentinel-at-zero", "all-sentinel", "only-cell-zero",
-                                           "short-colors", "short-screen", "empty-files",
-                                           "long-files"),
+                         ::testing::ValuesIn(testing_support::all_fixtures()),
                          [](const auto& info) {
-                           std::string name = info.param;
+                           std::string name = info.param.name;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
 
 TEST_F(EncoderRun, IgnoresItsArguments) {
-  use_fixture("drawn");
+  use_fixture("sample");
   run_options options;
   options.arguments = {"--help", "-o", "elsewhere", ""};
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "stdout"));
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(result.out, read_file(SAMPLE / "stdout"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
 }
 
 TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
@@ -97,16 +96,17 @@ TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
   options.output = testing_support::output_kind::terminal;
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
-  std::string expected = read_file(FIXTURES / "high-values" / "stdout");
+  std::string expected = read_file(testing_support::fixture_folder("high-values") / "stdout");
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto byte = static_cast<unsigned char>(expected[i]);
     if (i % 41 != 40 && (byte < 0x20 || byte > 0x7E)) {
       expected[i] = '?';
     }
   }
-  ASSERT_NE(expected, read_file(FIXTURES / "high-values" / "stdout"));  // it has some
+  ASSERT_NE(expected,
+            read_file(testing_support::fixture_folder("high-values") / "stdout"));  // it has some
   EXPECT_EQ(result.out, expected);
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "high-values" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("high-values") / "rle3"));
 }
 
 TEST_F(EncoderRun, GivesNewFilesThePermissionsOfAPlainCreate) {
@@ -156,7 +156,7 @@ TEST_F(EncoderRun, ReportsAMissingOrUnreadableInputAndWritesNothing) {
 }
 
 TEST_F(EncoderRun, KeepsTheOldFilesWhenAWriteFails) {
-  use_fixture("drawn");  // 4370 bits
+  use_fixture("sample");  // 4370 bits
   leave_old_outputs();
   run_options options;
   options.file_size_limit = 1000;
@@ -175,7 +175,7 @@ TEST_F(EncoderRun, ReportsAFailingStandardOutputAndKeepsTheOldFiles) {
       {testing_support::output_kind::full, "No space left on device"},
       {testing_support::output_kind::closed, "Bad file descriptor"},
   };
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -190,7 +190,7 @@ TEST_F(EncoderRun, ReportsAFailingStandardOutputAndKeepsTheOldFiles) {
 }
 
 TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplacedBeforeWritingAnything) {
-  use_fixture("drawn");
+  use_fixture("sample");
   for (const char* name : {"bits", "rle3"}) {
     SCOPED_TRACE(name);
     const char* other = name == std::string("bits") ? "rle3" : "bits";
@@ -229,7 +229,7 @@ testing_support::run_result run_held_at_the_map(const fs::path& folder,
 }
 
 TEST_F(EncoderRun, LeavesNoTemporaryFileWhenKilled) {
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   for (const int signal_number : testing_support::FATAL_SIGNALS) {
     if (testing_support::handled_by_the_runtime(signal_number)) {
@@ -244,7 +244,7 @@ TEST_F(EncoderRun, LeavesNoTemporaryFileWhenKilled) {
 }
 
 TEST_F(EncoderRun, KeepsASignalIgnoredThatTheCallerIgnores) {
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   run_options options;
   options.ignored_signals = {SIGHUP, SIGTERM};
@@ -256,13 +256,13 @@ TEST_F(EncoderRun, KeepsASignalIgnoredThatTheCallerIgnores) {
       },
       options);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, read_file(FIXTURES / "drawn" / "stdout"));
-  EXPECT_EQ(output("bits"), read_file(FIXTURES / "drawn" / "bits"));
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(result.out, read_file(SAMPLE / "stdout"));
+  EXPECT_EQ(output("bits"), read_file(SAMPLE / "bits"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
 }
 
 TEST_F(EncoderRun, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   // A folder takes the name "rle3" after the check made before writing.
   const auto result = run_held_at_the_map(folder.path(), [&](pid_t) {
@@ -284,7 +284,7 @@ TEST_F(EncoderRun, ReplacesALinkToAFolderAndLeavesTheFolderAlone) {
   fs::create_directory_symlink(elsewhere.path(), folder.path() / "bits");
   ASSERT_EQ(run().exit_status, 0);
   EXPECT_FALSE(fs::is_symlink(folder.path() / "bits"));
-  EXPECT_EQ(output("bits"), read_file(FIXTURES / "ten-sixes" / "bits"));
+  EXPECT_EQ(output("bits"), read_file(testing_support::fixture_folder("ten-sixes") / "bits"));
   EXPECT_EQ(folder_entries(elsewhere.path()), std::vector<std::string>{"kept"});
 }
 
@@ -296,7 +296,7 @@ TEST_F(EncoderRun, GoesOnWithoutTheLockWhenItIsHeldForLong) {
   const auto result = run();
   close(held);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
 }
 
 TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
@@ -314,7 +314,7 @@ TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
   const auto result = run(options);
   EXPECT_TRUE(waited);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
 }
 
 }  // namespace

@@ -18,8 +18,7 @@ using testing_support::read_file;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
-const fs::path FIXTURES = FIXTURE_DIR;
-const fs::path EXAMPLES = EXAMPLE_DIR;
+const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const fs::path ENCODER = ENCODER_PATH;
 const fs::path DECODER = DECODER_PATH;
 
@@ -94,13 +93,10 @@ class WindowsRun : public ::testing::Test {
 };
 
 TEST_F(WindowsRun, EncodesEveryFixtureWithTheMapAsText) {
-  for (const char* name :
-       {"all-zero", "ten-sixes", "all-fives", "worst-case", "drawn", "random-text", "high-values",
-        "sentinels", "sentinel-at-zero", "all-sentinel", "only-cell-zero", "short-colors",
-        "short-screen", "empty-files", "long-files"}) {
-    SCOPED_TRACE(name);
+  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
+    SCOPED_TRACE(fixture.name);
     temp_folder case_folder;
-    const fs::path expected = FIXTURES / name;
+    const fs::path& expected = fixture.folder;
     fs::copy_file(expected / "colors.bin", case_folder.path() / "colors.bin");
     fs::copy_file(expected / "screen.bin", case_folder.path() / "screen.bin");
     const run_result result = run_program(ENCODER, case_folder.path());
@@ -113,12 +109,12 @@ TEST_F(WindowsRun, EncodesEveryFixtureWithTheMapAsText) {
 }
 
 TEST_F(WindowsRun, ReplacesLongerOldOutputsWhole) {
-  use_inputs(FIXTURES / "ten-sixes");
+  use_inputs(testing_support::fixture_folder("ten-sixes"));
   write_file(folder.path() / "bits", std::string(30000, '1'));
   write_file(folder.path() / "rle3", std::string(30000, '0'));
   EXPECT_EQ(run_program(ENCODER, folder.path()).exit_status, 0u);
-  EXPECT_EQ(output("bits"), read_file(FIXTURES / "ten-sixes" / "bits"));
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+  EXPECT_EQ(output("bits"), read_file(testing_support::fixture_folder("ten-sixes") / "bits"));
+  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
   EXPECT_EQ(folder_entries(folder.path()),
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
@@ -133,7 +129,7 @@ TEST_F(WindowsRun, ReportsAMissingInput) {
 }
 
 TEST_F(WindowsRun, KeepsBitsWhenAFolderIsNamedRle3) {
-  use_inputs(FIXTURES / "drawn");
+  use_inputs(SAMPLE);
   write_file(folder.path() / "bits", "old bits");
   fs::create_directories(folder.path() / "rle3" / "inside");
   const run_result result = run_program(ENCODER, folder.path());
@@ -145,7 +141,7 @@ TEST_F(WindowsRun, KeepsBitsWhenAFolderIsNamedRle3) {
 }
 
 TEST_F(WindowsRun, RefusesAReadOnlyOutputBeforeWritingAnything) {
-  use_inputs(FIXTURES / "drawn");
+  use_inputs(SAMPLE);
   write_file(folder.path() / "bits", "old bits");
   write_file(folder.path() / "rle3", "old rle3");
   fs::permissions(folder.path() / "bits", fs::perms::owner_write, fs::perm_options::remove);
@@ -160,7 +156,7 @@ TEST_F(WindowsRun, RefusesAReadOnlyOutputBeforeWritingAnything) {
 }
 
 TEST_F(WindowsRun, DecoderVerifiesAndWritesTheBitsWithNoCarriageReturn) {
-  use_inputs(EXAMPLES);
+  use_inputs(SAMPLE);
   ASSERT_EQ(run_program(ENCODER, folder.path()).exit_status, 0u);
   const run_result verified = run_program(DECODER, folder.path());
   EXPECT_EQ(verified.exit_status, 0u);

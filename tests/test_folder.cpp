@@ -51,4 +51,18 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
   return names;
 }
 
+std::vector<fixture> all_fixtures() {
+  std::vector<fixture> found = {{"sample", EXAMPLE_DIR}};
+  for (const std::string& name : folder_entries(FIXTURE_DIR)) {
+    if (fs::is_directory(fs::path(FIXTURE_DIR) / name)) {
+      found.push_back({name, fs::path(FIXTURE_DIR) / name});
+    }
+  }
+  return found;
+}
+
+fs::path fixture_folder(const std::string& name) {
+  return name == "sample" ? fs::path(EXAMPLE_DIR) : fs::path(FIXTURE_DIR) / name;
+}
+
 }  // namespace testing_support
