@@ -14,8 +14,9 @@ cmake --workflow --preset fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/encode" "$work/decode"
-for fixture in tests/fixtures/*/; do
+for fixture in examples/ tests/fixtures/*/; do
   name="$(basename "$fixture")"
+  [ "$name" = examples ] && name=sample
   # encode_fuzz takes the size of the colour plane in two bytes,
   # little-endian, then the colour plane and the character plane.
   size=$(wc -c <"$fixture/colors.bin")
@@ -26,12 +27,12 @@ for fixture in tests/fixtures/*/; do
   cp "$fixture/rle3" "$work/decode/$name"
 done
 # A plane whose only 0xFF is in cell 0 still takes the walk tables; no
-# fixture has one, so the drawn screen gets one.
+# fixture has one, so the sample screen gets one.
 {
   printf '\350\003\377'
-  tail -c +2 tests/fixtures/drawn/colors.bin
+  tail -c +2 examples/colors.bin
   printf '\377'
-  tail -c +2 tests/fixtures/drawn/screen.bin
+  tail -c +2 examples/screen.bin
 } >"$work/encode/sentinel-only-at-zero"
 
 # The longest input each target can meet. encode_fuzz: the two-byte header
