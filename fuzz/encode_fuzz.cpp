@@ -1,8 +1,12 @@
 // Fuzz target: any bytes as the colour plane and the character plane: the
 // first two bytes, little-endian, say how many of the rest are colours.
-// The whole encoder must end, stay within its bounds, and write a stream
-// that decodes and replays back to exactly these planes. And the check must
-// be sound: the same stream with one bit flipped must not pass for them.
+// The whole encoder must end, stay within its bounds, and write exactly the
+// "bits", "rle3" and residual map that the fuzz folder's own model writes,
+// and mask that map as the model does. Its stream must decode and replay
+// back to exactly these planes, and the check must be sound: the same
+// stream with one bit flipped must not pass for them. The model shares no
+// code with the product, so shared code (the walk, the tables, the code
+// map) is held against something other than itself.
 // A plane without 0xFF among cells 1 to 999 is scanned along the walk
 // tables, any other along computed walks, while the replay always computes
 // its walks: so every input without 0xFF also checks the tables against
@@ -15,11 +19,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model.h"
 #include "pipeline.h"
 
 namespace {
 
 pipeline::encoded_screen encoded;
+model::screen_output expected;
+scan::residual_map masked;
+std::array<char, model::MAP_SIZE> expected_masked;
 scan::bit_stream decoded;
 pipeline::verification verified;
 std::array<char, pipeline::RLE3_CAPACITY> damaged;
@@ -45,6 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(encoded.bits.size <= scan::MAX_BITS, "more bits than a screen has");
   check(encoded.rle3_size <= runcode::max_run_code_size(encoded.bits.size), "rle3 over its bound");
+
+  model::encode_screen(colors, screen, expected);
+  check(encoded.bits.size == expected.bit_count &&
+            std::memcmp(encoded.bits.bits.data(), expected.bits.data(), expected.bit_count) == 0,
+        "bits differ from the model's");
+  static_assert(scan::RESIDUAL_MAP_SIZE == model::MAP_SIZE);
+  check(std::memcmp(encoded.map.data(), expected.map.data(), model::MAP_SIZE) == 0,
+        "residual map differs from the model's");
+  check(encoded.rle3_size == expected.code_size &&
+            std::memcmp(encoded.rle3.data(), expected.codes.data(), expected.code_size) == 0,
+        "rle3 differs from the model's");
+  masked = encoded.map;
+  pipeline::mask_unprintable(masked);
+  std::memcpy(expected_masked.data(), expected.map.data(), model::MAP_SIZE);
+  model::mask(expected_masked);
+  check(std::memcmp(masked.data(), expected_masked.data(), model::MAP_SIZE) == 0,
+        "masked map differs from the model's");
+
   pipeline::verify_screen(colors, screen, encoded.rle3_bytes(), decoded, verified);
   check(verified.outcome == pipeline::verdict::match, verified.message);
   check(decoded.size == encoded.bits.size &&
