@@ -6,7 +6,9 @@
 // back to exactly these planes, and the check must be sound: the same
 // stream with one bit flipped must not pass for them. The model shares no
 // code with the product, so shared code (the walk, the tables, the code
-// map) is held against something other than itself.
+// map) is held against something other than itself. A pass must also keep
+// to the room it is given: one more pass, over the character plane as the
+// encoder left it, may change no byte of its stream past CELL_COUNT bits.
 // A plane without 0xFF among cells 1 to 999 is scanned along the walk
 // tables, any other along computed walks, while the replay always computes
 // its walks: so every input without 0xFF also checks the tables against
@@ -31,6 +33,11 @@ std::array<char, model::MAP_SIZE> expected_masked;
 scan::bit_stream decoded;
 pipeline::verification verified;
 std::array<char, pipeline::RLE3_CAPACITY> damaged;
+scan::cell_buffer probe_cells;
+scan::bit_stream probe;
+// What the probe's stream holds before the pass, and past its room after.
+constexpr char UNTOUCHED = 'X';
+std::array<char, scan::MAX_BITS> untouched;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -76,6 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(decoded.size == encoded.bits.size &&
             std::memcmp(decoded.bits.data(), encoded.bits.bits.data(), decoded.size) == 0,
         "rle3 decodes to other bits");
+
+  // A write past the room is inside the stream's buffer, where the address
+  // sanitizer cannot tell it from a good one; the untouched bytes can.
+  if (untouched[0] != UNTOUCHED) {
+    untouched.fill(UNTOUCHED);
+  }
+  probe_cells = encoded.cells;
+  probe.bits = untouched;
+  probe.size = 0;
+  scan::scan_plane(probe_cells, scan::MARKER_CODE, scan::strides[0], probe);
+  check(probe.size <= scan::CELL_COUNT &&
+            std::memcmp(probe.bits.data() + scan::CELL_COUNT, untouched.data(),
+                        scan::MAX_BITS - scan::CELL_COUNT) == 0,
+        "a pass writes past the room it is given");
 
   // Only the encoder's own stream codes these planes, so any other fails.
   const std::size_t flip = (size * 7919 + split) % encoded.rle3_size;
