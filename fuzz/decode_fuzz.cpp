@@ -8,11 +8,11 @@
 //    not into one bit less, where the model says how it fails.
 // 2. The same bytes as a bit stream, each byte's low bit a bit, at most a
 //    screen's worth: the model's coder writes its codes, and the product
-//    must write the same and accept them, giving the bits back.
+//    must write the same and accept them into an output of just the
+//    stream's size, giving the bits back.
 //
-// Outputs smaller than a screen sit at the end of their buffer, so that a
-// write past them runs into the buffer's end, where the address sanitizer
-// sees it.
+// Outputs smaller than their buffer sit at its end, so that a write past
+// them runs into the buffer's end, where the address sanitizer sees it.
 
 #include <array>
 #include <cstddef>
@@ -73,6 +73,13 @@ runcode::decode_result decode_both(std::span<const char> input, std::size_t capa
   return got;
 }
 
+// Room for the run code of `count` bits, as encode_runs asks for it, at the
+// end of `codes`.
+std::span<char> code_room(std::size_t count) {
+  const std::size_t room = runcode::max_run_code_size(count);
+  return {codes + sizeof codes - room, room};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const runcode::decode_result result = decode_both(input, CAPACITY);
   if (result.status == runcode::decode_status::ok) {
-    const std::size_t size_again = runcode::encode_runs({bits, result.bit_count}, codes);
-    check(size_again == size && std::memcmp(codes, data, size) == 0,
+    const std::span<char> again = code_room(result.bit_count);
+    const std::size_t size_again = runcode::encode_runs({bits, result.bit_count}, again);
+    check(size_again == size && std::memcmp(again.data(), data, size) == 0,
           "decoded bits encode to another stream");
     decode_both(input, result.bit_count);
     if (result.bit_count > 0) {
@@ -96,12 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream[i] = (data[i] & 1) != 0 ? '1' : '0';
   }
   const std::size_t expected_size = model::encode_runs({stream, count}, expected_codes);
-  const std::size_t written = runcode::encode_runs({stream, count}, codes);
-  check(written == expected_size && std::memcmp(codes, expected_codes, written) == 0,
+  const std::span<char> written_codes = code_room(count);
+  const std::size_t written = runcode::encode_runs({stream, count}, written_codes);
+  check(written == expected_size && std::memcmp(written_codes.data(), expected_codes, written) == 0,
         "a bit stream codes otherwise than the model codes it");
-  const runcode::decode_result back = runcode::decode_runs({codes, written}, bits);
+  // Into an output of just its size: every stream that fits decodes.
+  char* const back_bits = bits + CAPACITY - count;
+  const runcode::decode_result back =
+      runcode::decode_runs({written_codes.data(), written}, {back_bits, count});
   check(back.status == runcode::decode_status::ok, "a valid stream rejected");
-  check(back.bit_count == count && std::memcmp(bits, stream, count) == 0,
+  check(back.bit_count == count && std::memcmp(back_bits, stream, count) == 0,
         "a valid stream decodes to other bits");
   return 0;
 }
