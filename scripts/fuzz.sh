@@ -127,7 +127,7 @@ for target in $targets; do
       if [ -e "$artifact" ]; then
         cp "$artifact" build/fuzz/findings/
         echo "input, kept as build/fuzz/findings/$(basename "$artifact"):" >&2
-        od -An -tx1 "$artifact" | head -20 >&2
+        od -An -tx1 "$artifact" | head -20 >&2 || true
       fi
     done
     exit 1
