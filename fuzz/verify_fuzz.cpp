@@ -8,8 +8,9 @@
 // into a screen's worth of bits. Every message must be one line, ended
 // within its buffer, and say something whenever the verdict is not a
 // match; and every number it gives after "byte", "bytes", "cell", "row",
-// "column", "bit" or "pass" must name something that exists. The checker
-// keys on those words only, so that a rewording of the messages keeps it.
+// "column", "bit" or "pass" must name something that exists, the row and
+// column after a cell being that cell's. The checker keys on those words
+// only, so that a rewording of the messages keeps it.
 //
 // "rle3" is handed over in a buffer of its own size, so that reading past
 // it is an error the address sanitizer sees.
@@ -91,6 +92,12 @@ void check_message(const char* buffer, std::size_t buffer_size, const limits& bo
       {"bit", bounds.bit_count - 1},
       {"pass", scan::COLOR_PASS_COUNT + 1},  // the character pass is the last
   };
+  // A message cut short by its buffer may end in part of a number, which
+  // is then smaller than the whole but need not agree with the rest.
+  const bool cut = text.size() + 1 == buffer_size;
+  // The cell named last: the row and column after it must be its own.
+  bool after_cell = false;
+  unsigned long long cell = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     for (const keyed& key : keys) {
       if (!word_at(text, at, key.word)) {
@@ -100,6 +107,15 @@ void check_message(const char* buffer, std::size_t buffer_size, const limits& bo
       unsigned long long value = 0;
       if (!number_at(text, next, value)) {
         break;
+      }
+      const bool whole = !cut || next < text.size();
+      if (key.word == "cell") {
+        after_cell = whole;
+        cell = value;
+      } else if (key.word == "row" && after_cell && whole) {
+        check(value == cell / scan::COLUMN_COUNT, "a row that is not its cell's", buffer);
+      } else if (key.word == "column" && after_cell && whole) {
+        check(value == cell % scan::COLUMN_COUNT, "a column that is not its cell's", buffer);
       }
       const bool none = key.word.starts_with("byte") ? bounds.rle3_size == 0
                         : key.word == "bit"          ? bounds.bit_count == 0
