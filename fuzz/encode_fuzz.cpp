@@ -1,18 +1,20 @@
 // Fuzz target: any bytes as the colour plane and the character plane: the
 // first two bytes, little-endian, say how many of the rest are colours.
+//
 // The whole encoder must end, stay within its bounds, and write exactly the
 // "bits", "rle3" and residual map that the fuzz folder's own model writes,
-// and mask that map as the model does. Its stream must decode and replay
-// back to exactly these planes, and the check must be sound: the same
-// stream with one bit flipped must not pass for them. The model shares no
-// code with the product, so shared code (the walk, the tables, the code
-// map) is held against something other than itself. A pass must also keep
-// to the room it is given: one more pass, over the character plane as the
-// encoder left it, may change no byte of its stream past CELL_COUNT bits.
+// and mask that map as the model does. The model shares no code with the
+// product, so the code that the encoder and the decoder share (the walk,
+// the tables, the code map) is held against something other than itself.
 // A plane without 0xFF among cells 1 to 999 is scanned along the walk
-// tables, any other along computed walks, while the replay always computes
-// its walks: so every input without 0xFF also checks the tables against
-// walk_order. The seeds hold planes of both kinds.
+// tables, any other along computed walks; the seeds hold planes of both
+// kinds.
+//
+// The stream must also decode and replay back to exactly these planes, and
+// that check must be sound: the same stream with one bit flipped must not
+// pass for them. And a pass must keep to the room it is given: one more
+// pass, over the character plane as the encoder left it, may change no byte
+// of its stream past CELL_COUNT bits.
 
 #include <array>
 #include <cstddef>
