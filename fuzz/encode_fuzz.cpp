@@ -1,12 +1,20 @@
 // Fuzz target: any bytes as the colour plane and the character plane: the
 // first two bytes, little-endian, say how many of the rest are colours.
-// The whole encoder must end, stay within its bounds, and write a stream
-// that decodes and replays back to exactly these planes. And the check must
-// be sound: the same stream with one bit flipped must not pass for them.
+//
+// The whole encoder must end, stay within its bounds, and write exactly the
+// "bits", "rle3" and residual map that the fuzz folder's own model writes,
+// and mask that map as the model does. The model shares no code with the
+// product, so the code that the encoder and the decoder share (the walk,
+// the tables, the code map) is held against something other than itself.
 // A plane without 0xFF among cells 1 to 999 is scanned along the walk
-// tables, any other along computed walks, while the replay always computes
-// its walks: so every input without 0xFF also checks the tables against
-// walk_order. The seeds hold planes of both kinds.
+// tables, any other along computed walks; the seeds hold planes of both
+// kinds.
+//
+// The stream must also decode and replay back to exactly these planes, and
+// that check must be sound: the same stream with one bit flipped must not
+// pass for them. And a pass must keep to the room it is given: one more
+// pass, over the character plane as the encoder left it, may change no byte
+// of its stream past CELL_COUNT bits.
 
 #include <array>
 #include <cstddef>
@@ -15,14 +23,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model.h"
 #include "pipeline.h"
 
 namespace {
 
 pipeline::encoded_screen encoded;
+model::screen_output expected;
+scan::residual_map masked;
+std::array<char, model::MAP_SIZE> expected_masked;
 scan::bit_stream decoded;
 pipeline::verification verified;
 std::array<char, pipeline::RLE3_CAPACITY> damaged;
+scan::cell_buffer probe_cells;
+scan::bit_stream probe;
+// What the probe's stream holds before the pass, and past its room after.
+constexpr char UNTOUCHED = 'X';
+std::array<char, scan::MAX_BITS> untouched;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -45,11 +62,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(encoded.bits.size <= scan::MAX_BITS, "more bits than a screen has");
   check(encoded.rle3_size <= runcode::max_run_code_size(encoded.bits.size), "rle3 over its bound");
+
+  model::encode_screen(colors, screen, expected);
+  check(encoded.bits.size == expected.bit_count &&
+            std::memcmp(encoded.bits.bits.data(), expected.bits.data(), expected.bit_count) == 0,
+        "bits differ from the model's");
+  static_assert(scan::RESIDUAL_MAP_SIZE == model::MAP_SIZE);
+  check(std::memcmp(encoded.map.data(), expected.map.data(), model::MAP_SIZE) == 0,
+        "residual map differs from the model's");
+  check(encoded.rle3_size == expected.code_size &&
+            std::memcmp(encoded.rle3.data(), expected.codes.data(), expected.code_size) == 0,
+        "rle3 differs from the model's");
+  masked = encoded.map;
+  pipeline::mask_unprintable(masked);
+  std::memcpy(expected_masked.data(), expected.map.data(), model::MAP_SIZE);
+  model::mask(expected_masked);
+  check(std::memcmp(masked.data(), expected_masked.data(), model::MAP_SIZE) == 0,
+        "masked map differs from the model's");
+
   pipeline::verify_screen(colors, screen, encoded.rle3_bytes(), decoded, verified);
   check(verified.outcome == pipeline::verdict::match, verified.message);
   check(decoded.size == encoded.bits.size &&
             std::memcmp(decoded.bits.data(), encoded.bits.bits.data(), decoded.size) == 0,
         "rle3 decodes to other bits");
+
+  // A write past the room is inside the stream's buffer, where the address
+  // sanitizer cannot tell it from a good one; the untouched bytes can.
+  if (untouched[0] != UNTOUCHED) {
+    untouched.fill(UNTOUCHED);
+  }
+  probe_cells = encoded.cells;
+  probe.bits = untouched;
+  probe.size = 0;
+  scan::scan_plane(probe_cells, scan::MARKER_CODE, scan::strides[0], probe);
+  check(probe.size <= scan::CELL_COUNT &&
+            std::memcmp(probe.bits.data() + scan::CELL_COUNT, untouched.data(),
+                        scan::MAX_BITS - scan::CELL_COUNT) == 0,
+        "a pass writes past the room it is given");
 
   // Only the encoder's own stream codes these planes, so any other fails.
   const std::size_t flip = (size * 7919 + split) % encoded.rle3_size;
