@@ -51,6 +51,7 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
     if (sum < ONE_BIT) {
       // The stores past the group's bits land where this pass may still
       // write, since it writes at most GROUP bits a group.
+      assert(bit + GROUP <= out.bits.data() + out.bits.size());
       std::memset(bit, BIT_ZERO, GROUP);
       bit += sum;
       continue;
