@@ -76,12 +76,14 @@ bool rebuilds(const loaded_planes& planes, const scan::replayed_screen& replayed
 }
 
 // "the code at rle3 bytes 400 to 410", or "... byte 7" for a code of one byte.
-void name_code(const runcode::code_place& code, std::span<char> out) {
+void add_code(text_builder& text, const runcode::code_place& code) {
   if (code.first_byte == code.last_byte) {
-    std::snprintf(out.data(), out.size(), "the code at rle3 byte %zu", code.first_byte);
+    text.add("the code at rle3 byte ").add(static_cast<std::int64_t>(code.first_byte));
   } else {
-    std::snprintf(out.data(), out.size(), "the code at rle3 bytes %zu to %zu", code.first_byte,
-                  code.last_byte);
+    text.add("the code at rle3 bytes ")
+        .add(static_cast<std::int64_t>(code.first_byte))
+        .add(" to ")
+        .add(static_cast<std::int64_t>(code.last_byte));
   }
 }
 
@@ -99,24 +101,31 @@ void describe_mismatch(std::span<const std::uint8_t> colors, std::span<const std
   const std::span<const char> wanted(expected.bits.data(), expected.size);
   const auto parted = std::mismatch(decoded.begin(), decoded.end(), wanted.begin(), wanted.end());
   const auto bit = static_cast<std::size_t>(parted.first - decoded.begin());
-  char code[96];
+  // The last byte stays for the end of the string.
+  std::fill(message.begin(), message.end(), '\0');
+  text_builder text(message.first(message.size() - 1));
+  auto number = [](std::size_t n) { return static_cast<std::int64_t>(n); };
 
   if (bit == decoded.size() && bit < wanted.size()) {
-    name_code(runcode::find_code(rle3, bit), code);
-    std::snprintf(message.data(), message.size(),
-                  "rle3 holds %zu bits, too few for these planes, which give %zu: the stream "
-                  "ends with %s",
-                  decoded.size(), wanted.size(), code);
+    text.add("rle3 holds ")
+        .add(number(decoded.size()))
+        .add(" bits, too few for these planes, which give ")
+        .add(number(wanted.size()))
+        .add(": the stream ends with ");
+    add_code(text, runcode::find_code(rle3, bit));
     return;
   }
   if (bit == wanted.size()) {
     // Equal streams would have rebuilt the planes.
     assert(bit < decoded.size());
-    name_code(runcode::find_code(rle3, bit), code);
-    std::snprintf(message.data(), message.size(),
-                  "rle3 holds %zu bits, %zu more than these planes give: the first too many, bit "
-                  "%zu, is in %s",
-                  decoded.size(), decoded.size() - wanted.size(), bit, code);
+    text.add("rle3 holds ")
+        .add(number(decoded.size()))
+        .add(" bits, ")
+        .add(number(decoded.size() - wanted.size()))
+        .add(" more than these planes give: the first too many, bit ")
+        .add(number(bit))
+        .add(", is in ");
+    add_code(text, runcode::find_code(rle3, bit));
     return;
   }
 
@@ -124,32 +133,40 @@ void describe_mismatch(std::span<const std::uint8_t> colors, std::span<const std
   scan::plane_classes character_classes;
   classify_planes(planes, color_classes, character_classes);
   const scan::bit_place place = scan::locate_bit(color_classes, character_classes, decoded, bit);
-  const auto cell = static_cast<int>(place.cell);
   const bool one = decoded[bit] == scan::BIT_ONE;
   const bool color_pass = place.pass <= scan::COLOR_PASS_COUNT;
-  char pass[32];
-  char says[48];
-  const char* plane = "colors.bin";
-  int value = planes.colors[cell];
+  // Past the end of "screen.bin" a character cell holds what the colour
+  // passes left.
+  const char* plane = color_pass ? "colors.bin"
+                      : place.cell < planes.screen_size
+                          ? "screen.bin"
+                          : "the character plane (left by the colour passes)";
+  const int value = color_pass ? planes.colors[place.cell] : planes.characters[place.cell];
+  text.add("cell ")
+      .add(number(place.cell))
+      .add(" (row ")
+      .add(number(place.cell / scan::COLUMN_COUNT))
+      .add(", column ")
+      .add(number(place.cell % scan::COLUMN_COUNT))
+      .add("): ")
+      .add(plane)
+      .add(" holds ")
+      .add(value)
+      .add(", rle3 says ")
+      .add(one ? "" : "not ");
   if (color_pass) {
-    std::snprintf(pass, sizeof pass, "colour pass %d", place.pass);
-    std::snprintf(says, sizeof says, "%scolour %d", one ? "" : "not ",
-                  static_cast<int>(scan::color_order[place.pass]));
+    text.add("colour ").add(scan::color_order[place.pass]);
   } else {
-    std::snprintf(pass, sizeof pass, "the character pass");
-    std::snprintf(says, sizeof says, "%s%d", one ? "" : "not ",
-                  static_cast<int>(scan::MARKER_CODE));
-    // Past the end of "screen.bin" the cell holds what the colour passes left.
-    plane = place.cell < planes.screen_size ? "screen.bin"
-                                            : "the character plane (left by the colour passes)";
-    value = planes.characters[cell];
+    text.add(scan::MARKER_CODE);
   }
-  name_code(runcode::find_code(rle3, bit), code);
-  std::snprintf(message.data(), message.size(),
-                "cell %d (row %d, column %d): %s holds %d, rle3 says %s: bit %zu of the decoded "
-                "stream, %s, in %s",
-                cell, cell / scan::COLUMN_COUNT, cell % scan::COLUMN_COUNT, plane, value, says, bit,
-                pass, code);
+  text.add(": bit ").add(number(bit)).add(" of the decoded stream, ");
+  if (color_pass) {
+    text.add("colour pass ").add(place.pass);
+  } else {
+    text.add("the character pass");
+  }
+  text.add(", in ");
+  add_code(text, runcode::find_code(rle3, bit));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Replaying the passes from the cells' classes and a bit stream: the
 // decoder's half of the scanning stage, along the walks the passes take.
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -48,6 +49,10 @@ struct replay_state {
   }
 };
 
+// The visits of a walk, taken in groups where a walk meets each cell once.
+constexpr std::size_t GROUP = 8;
+static_assert(WALK_SIZE % GROUP == 0);
+
 // Replays pass `pass` along `order`, calling `take(p)` for every cell that
 // it empties. `once_each`: the walk meets every cell once.
 template <typename Take>
@@ -55,23 +60,15 @@ void replay_pass(replay_state& s, int pass, const walk& order, bool once_each, T
   if (s.out.ran_out || s.present_count == 0) {
     return;
   }
-  // Along a walk that meets each cell once, the pass takes a bit from every
-  // non-empty cell; when all are '0' it empties none, and only the count
-  // matters. Most passes of a screen are so.
-  const std::size_t rest = s.bits.size() - s.next;
-  if (once_each && s.present_count <= rest && s.watched_bit - s.next >= s.present_count &&
-      std::memchr(s.bits.data() + s.next, BIT_ONE, s.present_count) == nullptr) {
-    s.next += s.present_count;
-    return;
-  }
   const auto pass_mark = static_cast<std::uint8_t>(pass);
-  for (const std::uint16_t p : order) {
+  // One visit; false when the stream has run out.
+  auto visit = [&s, pass, pass_mark, &take](std::uint16_t p) {
     if (s.present[p] == 0) {
-      continue;
+      return true;
     }
     if (s.next == s.bits.size()) {
       s.out.ran_out = true;
-      return;
+      return false;
     }
     const std::size_t bit = s.next++;
     if (bit == s.watched_bit) {
@@ -79,7 +76,7 @@ void replay_pass(replay_state& s, int pass, const walk& order, bool once_each, T
     }
     if (s.bits[bit] != BIT_ONE) {
       s.zero_in_pass[p] = pass_mark;
-      continue;
+      return true;
     }
     if (s.zero_in_pass[p] == pass_mark && s.out.impossible_bit == NO_BIT) {
       s.out.impossible_bit = bit;
@@ -89,6 +86,52 @@ void replay_pass(replay_state& s, int pass, const walk& order, bool once_each, T
     s.present[p] = 0;
     --s.present_count;
     take(p);
+    return true;
+  };
+  if (!once_each) {
+    for (const std::uint16_t p : order) {
+      if (!visit(p)) {
+        return;
+      }
+    }
+    return;
+  }
+
+  // Along a walk that meets each cell once, the pass takes one bit from
+  // each non-empty cell, at most present_count in all, and visits whose
+  // bits are all '0' empty no cell: only their count matters. So the visits
+  // go in groups, and a group whose bits all lie before the next '1' is
+  // taken at once. Most passes of a screen hold no '1' at all.
+  const char* const bits = s.bits.data();
+  auto next_one = [&s, bits] {
+    const std::size_t reach = std::min(s.present_count, s.bits.size() - s.next);
+    const void* one = std::memchr(bits + s.next, BIT_ONE, reach);
+    return one != nullptr ? static_cast<std::size_t>(static_cast<const char*>(one) - bits)
+                          : s.next + reach;
+  };
+  std::size_t one = next_one();
+  if (s.next + s.present_count <= one && s.watched_bit - s.next >= s.present_count) {
+    s.next += s.present_count;
+    return;
+  }
+  const std::uint8_t* const present = s.present.data();
+  for (const std::uint16_t* p = order.data(); p != order.data() + WALK_SIZE; p += GROUP) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < GROUP; ++i) {
+      count += present[p[i]];
+    }
+    if (s.next + count <= one && s.watched_bit - s.next >= count) {
+      s.next += count;
+      continue;
+    }
+    for (std::size_t i = 0; i < GROUP; ++i) {
+      if (!visit(p[i])) {
+        return;
+      }
+    }
+    if (one <= s.next) {
+      one = next_one();
+    }
   }
 }
 
