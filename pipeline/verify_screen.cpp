@@ -87,41 +87,54 @@ void add_code(text_builder& text, const runcode::code_place& code) {
   }
 }
 
-// Words a mismatch: what the encoder writes for these planes is compared
-// with the decoded stream, and the first bit where they part is the first
-// that the planes contradict. Up to it the replay walked as the encoder
-// did, so it tells that bit's pass and cell.
-void describe_mismatch(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
-                       const loaded_planes& planes, std::span<const char> rle3,
-                       std::span<const char> decoded, std::span<char> message) {
+// Where the decoded stream first parts from what the encoder writes for
+// these planes: the first bit that the planes contradict, or the end of the
+// shorter stream.
+struct difference {
+  std::size_t bit = 0;
+  std::size_t wanted_size = 0;  // the bits that the planes give
+};
+
+difference find_first_difference(std::span<const std::uint8_t> colors,
+                                 std::span<const std::uint8_t> screen,
+                                 std::span<const char> decoded) {
   scan::cell_buffer cells;
   scan::bit_stream expected;
   scan::residual_map map;
   scan_screen(colors, screen, cells, expected, map);
   const std::span<const char> wanted(expected.bits.data(), expected.size);
   const auto parted = std::mismatch(decoded.begin(), decoded.end(), wanted.begin(), wanted.end());
-  const auto bit = static_cast<std::size_t>(parted.first - decoded.begin());
+  return {static_cast<std::size_t>(parted.first - decoded.begin()), wanted.size()};
+}
+
+// Words a mismatch at `parted`. Up to that bit the replay walked as the
+// encoder did, so it tells the bit's pass and cell.
+void word_mismatch(const difference& parted, const loaded_planes& planes,
+                   std::span<const char> rle3, std::span<const char> decoded,
+                   std::span<char> message) {
+  const std::size_t bit = parted.bit;
+  const std::size_t wanted_size = parted.wanted_size;
   // The last byte stays for the end of the string.
   std::fill(message.begin(), message.end(), '\0');
   text_builder text(message.first(message.size() - 1));
   auto number = [](std::size_t n) { return static_cast<std::int64_t>(n); };
 
-  if (bit == decoded.size() && bit < wanted.size()) {
+  if (bit == decoded.size() && bit < wanted_size) {
     text.add("rle3 holds ")
         .add(number(decoded.size()))
         .add(" bits, too few for these planes, which give ")
-        .add(number(wanted.size()))
+        .add(number(wanted_size))
         .add(": the stream ends with ");
     add_code(text, runcode::find_code(rle3, bit));
     return;
   }
-  if (bit == wanted.size()) {
+  if (bit == wanted_size) {
     // Equal streams would have rebuilt the planes.
     assert(bit < decoded.size());
     text.add("rle3 holds ")
         .add(number(decoded.size()))
         .add(" bits, ")
-        .add(number(decoded.size() - wanted.size()))
+        .add(number(decoded.size() - wanted_size))
         .add(" more than these planes give: the first too many, bit ")
         .add(number(bit))
         .add(", is in ");
@@ -230,7 +243,8 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   scan::replay_passes(color_classes, character_classes, decoded, out.replayed);
   if (!rebuilds(out.planes, out.replayed, bits.size)) {
     out.outcome = verdict::mismatch;
-    describe_mismatch(colors, screen, out.planes, rle3, decoded, out.message);
+    word_mismatch(find_first_difference(colors, screen, decoded), out.planes, rle3, decoded,
+                  out.message);
   }
 }
 

@@ -158,9 +158,10 @@ struct decode_result {
 };
 
 // The inverse of encode_runs: reads the gamma codes of `codes` one by one
-// with read_gamma_code, and for each count writes count + 1 bits of the current value to `out`,
-// starting with '0' and alternating, less the one leading '0' that the encoder assumes. For every
-// stream s of '0' and '1' that fits in `out`, decoding encode_runs(s) gives s.
+// with read_gamma_code, and for each count writes count + 1 bits of the
+// current value to `out`, starting with '0' and alternating, less the one
+// leading '0' that the encoder assumes. For every stream s of '0' and '1'
+// that fits in `out`, decoding encode_runs(s) gives s.
 // Never writes more than out.size() bits: a code whose run would not fit is
 // an error, as is a bad byte or a code cut short. On failure `out` holds the
 // bits of the runs before the failing code.

@@ -83,7 +83,8 @@ TEST(DecodeRuns, GivesBackEveryStreamThatWasEncoded) {
       std::string(254, '0'),
       std::string(255, '1'),
       std::string(256, '0') + std::string(256, '1') + "0",
-      "1" + std::string(15000 - 1, '0'),
+      // Not "1" + std::string: MinGW's GCC 12 warns of it (-Wrestrict) wrongly.
+      std::string(1, '1') + std::string(15000 - 1, '0'),
       std::string(15000, '1'),
   };
   for (const std::string& bits : streams) {
