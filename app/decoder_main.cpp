@@ -1,6 +1,7 @@
 // screen-decoder: proves that "rle3" in the current folder codes the screen
 // of "colors.bin" and "screen.bin", by decoding it and replaying the passes.
-// With --bits it only decodes "rle3" and writes the bit stream to standard
+// With --stats (or --stats=json) it then reports what each pass wrote. With
+// --bits it only decodes "rle3" and writes the bit stream to standard
 // output; --help and --version print the usage text and the version. It
 // changes no file.
 //
@@ -9,10 +10,10 @@
 // a failing standard output.
 
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
-#include "pipeline.h"
 #include "files.h"
+#include "pipeline.h"
 
 namespace {
 
@@ -22,45 +23,68 @@ constexpr const char* VERSION = SCREEN_ENCODER_VERSION;
 constexpr int MISMATCH = 1;
 constexpr int TROUBLE = 2;
 
-constexpr char USAGE[] = "usage: screen-decoder [--bits | --help | --version]";
+constexpr char USAGE[] = "usage: screen-decoder [--bits | --stats[=json] | --help | --version]";
 // What --help prints after the usage line: its line end, a blank line, the rest.
-constexpr char HELP[] =
+constexpr std::string_view HELP =
     "\n\n"
     "Checks that rle3 in the current folder codes the screen held by colors.bin\n"
     "and screen.bin: decodes rle3, replays the encoder's passes and compares\n"
     "what they rebuild with the two planes. It changes no file.\n"
     "\n"
-    "  --bits     only decode rle3 and write its bit stream to standard output\n"
-    "  --help     print this text\n"
-    "  --version  print the program's name and version\n"
+    "  --bits        only decode rle3 and write its bit stream to standard output\n"
+    "  --stats       after a match, report what each pass wrote and adds to rle3,\n"
+    "                and the pass that took each colour cell\n"
+    "  --stats=json  the same report as one JSON object, without the match line\n"
+    "  --help        print this text\n"
+    "  --version     print the program's name and version\n"
     "\n"
     "Exit status: 0 for a match (or the text asked for), 1 for a mismatch,\n"
     "2 for a malformed or unreadable input, a wrong command line or a failing\n"
     "standard output.\n"
-    "Byte offsets, cells, rows and columns in messages count from 0.\n";
+    "Byte offsets, bits, cells, rows and columns in messages count from 0.\n";
 
-enum class command { verify, bits_only, help, version, wrong };
+enum class command { verify, bits_only, stats_text, stats_json, help, version, wrong };
 
-command parse_command_line(int argc, char** argv) {
-  if (argc == 1) {
-    return command::verify;
-  }
-  if (argc == 2) {
-    const struct {
-      const char* option;
-      command meaning;
-    } options[] = {
-        {"--bits", command::bits_only},
-        {"--help", command::help},
-        {"--version", command::version},
-    };
-    for (const auto& o : options) {
-      if (std::strcmp(argv[1], o.option) == 0) {
-        return o.meaning;
+struct option {
+  std::string_view name;
+  command meaning;
+};
+constexpr option OPTIONS[] = {
+    {"--bits", command::bits_only},        {"--stats", command::stats_text},
+    {"--stats=json", command::stats_json}, {"--help", command::help},
+    {"--version", command::version},
+};
+
+// The command asked for, or command::wrong with the reason in `problem`: the
+// first argument that is no option, or the first two options, which cannot
+// go together (each option is a mode of its own).
+command parse_command_line(int argc, char** argv, pipeline::text_builder& problem) {
+  const option* first = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const option* found = nullptr;
+    for (const option& o : OPTIONS) {
+      if (argument == o.name) {
+        found = &o;
       }
     }
+    if (found == nullptr) {
+      problem.add(argument.starts_with("-") ? "unknown option '" : "unexpected argument '")
+          .add(argument)
+          .add("'");
+      return command::wrong;
+    }
+    if (first != nullptr) {
+      if (found == first) {
+        problem.add(first->name).add(" is given twice");
+      } else {
+        problem.add(first->name).add(" and ").add(found->name).add(" cannot be used together");
+      }
+      return command::wrong;
+    }
+    first = found;
   }
-  return command::wrong;
+  return first == nullptr ? command::verify : first->meaning;
 }
 
 // The longest "rle3" the encoder writes; one byte more tells a longer file.
@@ -71,6 +95,8 @@ std::array<std::uint8_t, scan::CELL_COUNT> screen;
 std::array<std::uint8_t, RLE3_LIMIT + 1> rle3;
 scan::bit_stream bits;
 pipeline::verification result;
+pipeline::screen_report report;
+std::array<char, pipeline::REPORT_CAPACITY> report_text;
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
   if (const int error = files::read_file_start(name, buffer, size)) {
@@ -104,11 +130,36 @@ int decode_only(std::size_t rle3_size) {
   return write_output({bits.bits.data(), bits.size}, files::output_mode::binary);
 }
 
+// The line that tells of a match, then, for --stats, the report. The JSON
+// form stands alone, so that the output is one object.
+int write_match(command asked) {
+  pipeline::text_builder text(report_text);
+  if (asked != command::stats_json) {
+    text.add("rle3 matches colors.bin and screen.bin: ")
+        .add(static_cast<std::int64_t>(result.decoded.bit_count))
+        .add(" bits in ")
+        .add(static_cast<std::int64_t>(result.decoded.code_count))
+        .add(result.decoded.code_count == 1 ? " code\n" : " codes\n");
+  }
+  std::size_t size = text.text().size();
+  if (asked == command::stats_text || asked == command::stats_json) {
+    pipeline::report_screen(result, {bits.bits.data(), bits.size}, report);
+    const std::span<char> rest = std::span<char>(report_text).subspan(size);
+    size += asked == command::stats_text ? pipeline::format_report_text(report, rest)
+                                         : pipeline::format_report_json(report, rest);
+  }
+  return write_output({report_text.data(), size}, files::output_mode::text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const command asked = parse_command_line(argc, argv);
+  // One byte kept for the end of the string, past what the builder may fill.
+  char problem_text[160] = {};
+  pipeline::text_builder problem({problem_text, sizeof problem_text - 1});
+  const command asked = parse_command_line(argc, argv, problem);
   if (asked == command::wrong) {
+    files::report_message(PROGRAM, problem_text);
     files::report_message(PROGRAM, USAGE);
     return TROUBLE;
   }
@@ -117,11 +168,14 @@ int main(int argc, char** argv) {
     return TROUBLE;
   }
   if (asked == command::help || asked == command::version) {
-    char text[sizeof USAGE + sizeof HELP];
-    const int length = asked == command::help
-                           ? std::snprintf(text, sizeof text, "%s%s", USAGE, HELP)
-                           : std::snprintf(text, sizeof text, "%s %s\n", PROGRAM, VERSION);
-    return write_output({text, static_cast<std::size_t>(length)}, files::output_mode::text);
+    char buffer[sizeof USAGE + HELP.size()];
+    pipeline::text_builder text(buffer);
+    if (asked == command::help) {
+      text.add(USAGE).add(HELP);
+    } else {
+      text.add(PROGRAM).add(" ").add(VERSION).add("\n");
+    }
+    return write_output(text.text(), files::output_mode::text);
   }
 
   std::size_t rle3_size = 0;
@@ -159,10 +213,5 @@ int main(int argc, char** argv) {
     case pipeline::verdict::match:
       break;
   }
-  char line[128];
-  const int length = std::snprintf(
-      line, sizeof line, "rle3 matches colors.bin and screen.bin: %zu bits in %zu code%s\n",
-      result.decoded.bit_count, result.decoded.code_count,
-      result.decoded.code_count == 1 ? "" : "s");
-  return write_output({line, static_cast<std::size_t>(length)}, files::output_mode::text);
+  return write_match(asked);
 }

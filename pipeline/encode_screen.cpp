@@ -4,20 +4,24 @@
 
 namespace pipeline {
 
-void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
-                   encoded_screen& out) {
-  out.cells.fill(0);
-  scan::fill_sentinels(out.cells);
-  scan::load_plane(out.cells, colors.data(), colors.size());
-  out.bits.size = 0;
-  scan::run_color_passes(out.cells, out.bits);
-  scan::render_residual_map(out.cells, out.map);
+void scan_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                 scan::cell_buffer& cells, scan::bit_stream& bits, scan::residual_map& map) {
+  cells.fill(0);
+  scan::fill_sentinels(cells);
+  scan::load_plane(cells, colors.data(), colors.size());
+  bits.size = 0;
+  scan::run_color_passes(cells, bits);
+  scan::render_residual_map(cells, map);
 
   // Loaded over what the colour passes left: a short character plane keeps
   // those leftovers behind it.
-  scan::load_plane(out.cells, screen.data(), screen.size());
-  scan::run_character_pass(out.cells, out.bits);
+  scan::load_plane(cells, screen.data(), screen.size());
+  scan::run_character_pass(cells, bits);
+}
 
+void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                   encoded_screen& out) {
+  scan_screen(colors, screen, out.cells, out.bits, out.map);
   out.rle3_size = runcode::encode_runs(out.bit_bytes(), out.rle3);
 }
 

@@ -1,8 +1,9 @@
 // The two pipelines in memory: the encoder's (the two planes in, "bits",
 // the residual map and "rle3" out) and the decoder's (decodes "rle3",
-// replays the passes and checks what they rebuild against the two planes).
-// They open no file and print nothing, so the programs, the tests, the
-// fuzzers and the benchmarks all run the very same steps.
+// replays the passes and checks what they rebuild against the two planes),
+// and the decoder's report of what each pass wrote. They open no file and
+// print nothing, so the programs, the tests, the fuzzers and the benchmarks
+// all run the very same steps; text is built into buffers handed in.
 
 #ifndef SCREEN_ENCODER_PIPELINE_PIPELINE_H
 #define SCREEN_ENCODER_PIPELINE_PIPELINE_H
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "runcode.h"
 #include "scan.h"
@@ -31,6 +33,11 @@ struct encoded_screen {
   std::span<const char> bit_bytes() const { return {bits.bits.data(), bits.size}; }
   std::span<const char> rle3_bytes() const { return {rle3.data(), rle3_size}; }
 };
+
+// The scanning stage of encode_screen alone: its cells, bits and map.
+// Changes: `cells`, `bits` and `map`.
+void scan_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                 scan::cell_buffer& cells, scan::bit_stream& bits, scan::residual_map& map);
 
 // Runs the whole encoder on a colour plane and a character plane as they
 // were read from "colors.bin" and "screen.bin": only their first CELL_COUNT
@@ -55,9 +62,24 @@ enum class verdict {
   malformed,  // it is no run code stream of a screen
 };
 
+// The two planes as the encoder loads them: the first CELL_COUNT bytes of
+// each; behind a short colour plane empty cells, behind a short character
+// plane what the colour passes left there.
+struct loaded_planes {
+  std::array<std::uint8_t, scan::CELL_COUNT> colors{};
+  std::array<std::uint8_t, scan::CELL_COUNT> characters{};
+  std::size_t screen_size = 0;  // the character cells that came from "screen.bin"
+};
+
+// Changes: `out`.
+void load_planes(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                 loaded_planes& out);
+
 struct verification {
   verdict outcome = verdict::match;
   runcode::decode_result decoded;  // the bits and codes, or why decoding failed
+  loaded_planes planes;            // once decoded: the planes checked against
+  scan::replayed_screen replayed;  // once decoded: what the replay rebuilt
   char message[256] = {};          // for a mismatch or a malformed stream
 };
 
@@ -74,13 +96,86 @@ void describe_decode_failure(const runcode::decode_result& decoded, std::span<co
 
 // Checks that `rle3` is what the encoder writes for the colour plane
 // `colors` and the character plane `screen`, both taken as the encoder
-// loads them. On a mismatch the message says that the stream is too short
-// for the planes, or names a bit that no encoding writes (a '1' for a cell
-// that gave '0' earlier in the same pass), or the first cell that differs in
-// row order, colour plane first, or says that the stream is too long.
+// loads them. On a mismatch the message names the first bit of the decoded
+// stream that the planes contradict, with its pass, its cell, what the cell
+// holds and what the bit says, and the code of `rle3` that holds the bit by
+// its byte offsets; or it says that the stream has too few bits for the
+// planes, and which code it ends with, or too many, and which code holds
+// the first bit too many. Offsets, bits and cells count from 0.
 // Changes: `out`, and `bits`, which receives the decoded stream.
 void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    std::span<const char> rle3, scan::bit_stream& bits, verification& out);
+
+// -- Text into a fixed buffer --------------------------------------------------
+
+// Appends text and numbers to a buffer and never writes past its end: what
+// does not fit is dropped, and cut() says so.
+class text_builder {
+ public:
+  explicit text_builder(std::span<char> buffer) : buffer_(buffer) {}
+
+  text_builder& add(std::string_view text);
+  text_builder& add(std::int64_t number);
+  // `text` padded with spaces to `width`, on the left when `right`.
+  text_builder& add_padded(std::string_view text, std::size_t width, bool right);
+  text_builder& add_padded(std::int64_t number, std::size_t width);  // right-aligned
+
+  std::span<const char> text() const { return buffer_.first(size_); }
+  bool cut() const { return cut_; }
+
+ private:
+  std::span<char> buffer_;
+  std::size_t size_ = 0;
+  bool cut_ = false;
+};
+
+// -- The report of a match ------------------------------------------------------
+
+struct pass_report {
+  int pass = 0;              // 1 to 14 colour, 15 character
+  bool colour_plane = true;  // else the character plane
+  std::int32_t target = 0;
+  std::int32_t stride = 0;
+  std::size_t bits = 0;  // the bits it wrote
+  std::size_t ones = 0;  // its '1's: the cells it took or marked
+  // The size of the "rle3" of the bits of passes 1 to k less that of passes
+  // 1 to k - 1, the first counted from nothing, so that the passes add up
+  // to the size of "rle3". Negative when the pass makes a run longer and the
+  // code map gives the longer run the shorter code.
+  std::int64_t rle3_bits = 0;
+};
+
+struct screen_report {
+  std::size_t bits = 0;
+  std::size_t codes = 0;
+  std::size_t rle3_bits = 0;
+  std::size_t left = 0;  // non-empty colour cells that no pass took
+  std::array<pass_report, scan::PASS_COUNT> passes;
+  // The pass that took each colour cell: '1' to '9', 'a' to 'e' for 10 to
+  // 14; '.' for an empty cell, '-' for one that no pass took.
+  std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
+};
+
+// Gathers the report of a match from what verify_screen found; the sizes
+// of the prefixes come from one walk over the runs of `bits`.
+// Requires: verified.outcome == verdict::match, `bits` the stream it decoded.
+// Changes: `out`.
+void report_screen(const verification& verified, std::span<const char> bits, screen_report& out);
+
+// Room enough for either form of any report.
+inline constexpr std::size_t REPORT_CAPACITY = 8192;
+
+// The report as text to read at a glance: aligned columns under a header,
+// each pass's share of "rle3" in percent, the totals, then the pass map.
+// Returns: the bytes written, never more than out.size() (cut short when
+// out.size() < REPORT_CAPACITY).
+std::size_t format_report_text(const screen_report& report, std::span<char> out);
+
+// The report as one JSON object: "bits", "codes", "rle3_bits", "left",
+// "passes" (an object a pass: "pass", "plane" ("colors" or "screen"),
+// "target", "stride", "bits", "ones", "rle3_bits") and "pass_map" (25
+// strings). Returns: as format_report_text.
+std::size_t format_report_json(const screen_report& report, std::span<char> out);
 
 }  // namespace pipeline
 

@@ -1,6 +1,9 @@
-// Checking a run code stream against the screen it should code.
+// Checking a run code stream against the screen it should code: decode,
+// load the planes as the encoder does, replay the passes, and on a
+// mismatch find the first bit that the planes contradict and word it.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 #include "pipeline.h"
@@ -43,6 +46,142 @@ bool is_color_target(std::int32_t value) {
   return std::find(first, first + scan::COLOR_PASS_COUNT, value) != first + scan::COLOR_PASS_COUNT;
 }
 
+void classify_planes(const loaded_planes& planes, scan::plane_classes& colors,
+                     scan::plane_classes& characters) {
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    colors[i] = scan::classify(planes.colors[i]);
+    characters[i] = scan::classify(planes.characters[i]);
+  }
+}
+
+// Whether the replay rebuilt the planes from a stream that an encoding
+// writes: every cell taken by its own colour's pass or, for a colour no
+// pass takes, by none; exactly the cells of MARKER_CODE marked; no bit that
+// no encoding writes; every bit used.
+bool rebuilds(const loaded_planes& planes, const scan::replayed_screen& replayed,
+              std::size_t bit_count) {
+  if (replayed.ran_out || replayed.impossible_bit != scan::NO_BIT ||
+      replayed.bits_used != bit_count) {
+    return false;
+  }
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    const int value = planes.colors[i];
+    const std::int32_t taken_by = replayed.taken_by[i];
+    const bool fits = taken_by == scan::NOT_TAKEN ? !is_color_target(value) : value == taken_by;
+    if (!fits || (planes.characters[i] == scan::MARKER_CODE) != replayed.marked[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "the code at rle3 bytes 400 to 410", or "... byte 7" for a code of one byte.
+void add_code(text_builder& text, const runcode::code_place& code) {
+  if (code.first_byte == code.last_byte) {
+    text.add("the code at rle3 byte ").add(static_cast<std::int64_t>(code.first_byte));
+  } else {
+    text.add("the code at rle3 bytes ")
+        .add(static_cast<std::int64_t>(code.first_byte))
+        .add(" to ")
+        .add(static_cast<std::int64_t>(code.last_byte));
+  }
+}
+
+// Where the decoded stream first parts from what the encoder writes for
+// these planes: the first bit that the planes contradict, or the end of the
+// shorter stream.
+struct difference {
+  std::size_t bit = 0;
+  std::size_t wanted_size = 0;  // the bits that the planes give
+};
+
+difference find_first_difference(std::span<const std::uint8_t> colors,
+                                 std::span<const std::uint8_t> screen,
+                                 std::span<const char> decoded) {
+  scan::cell_buffer cells;
+  scan::bit_stream expected;
+  scan::residual_map map;
+  scan_screen(colors, screen, cells, expected, map);
+  const std::span<const char> wanted(expected.bits.data(), expected.size);
+  const auto parted = std::mismatch(decoded.begin(), decoded.end(), wanted.begin(), wanted.end());
+  return {static_cast<std::size_t>(parted.first - decoded.begin()), wanted.size()};
+}
+
+// Words a mismatch at `parted`. Up to that bit the replay walked as the
+// encoder did, so it tells the bit's pass and cell.
+void word_mismatch(const difference& parted, const loaded_planes& planes,
+                   std::span<const char> rle3, std::span<const char> decoded,
+                   std::span<char> message) {
+  const std::size_t bit = parted.bit;
+  const std::size_t wanted_size = parted.wanted_size;
+  // The last byte stays for the end of the string.
+  std::fill(message.begin(), message.end(), '\0');
+  text_builder text(message.first(message.size() - 1));
+  auto number = [](std::size_t n) { return static_cast<std::int64_t>(n); };
+
+  if (bit == decoded.size() && bit < wanted_size) {
+    text.add("rle3 holds ")
+        .add(number(decoded.size()))
+        .add(" bits, too few for these planes, which give ")
+        .add(number(wanted_size))
+        .add(": the stream ends with ");
+    add_code(text, runcode::find_code(rle3, bit));
+    return;
+  }
+  if (bit == wanted_size) {
+    // Equal streams would have rebuilt the planes.
+    assert(bit < decoded.size());
+    text.add("rle3 holds ")
+        .add(number(decoded.size()))
+        .add(" bits, ")
+        .add(number(decoded.size() - wanted_size))
+        .add(" more than these planes give: the first too many, bit ")
+        .add(number(bit))
+        .add(", is in ");
+    add_code(text, runcode::find_code(rle3, bit));
+    return;
+  }
+
+  scan::plane_classes color_classes;
+  scan::plane_classes character_classes;
+  classify_planes(planes, color_classes, character_classes);
+  const scan::bit_place place = scan::locate_bit(color_classes, character_classes, decoded, bit);
+  const bool one = decoded[bit] == scan::BIT_ONE;
+  const bool color_pass = place.pass <= scan::COLOR_PASS_COUNT;
+  // Past the end of "screen.bin" a character cell holds what the colour
+  // passes left.
+  const char* plane = color_pass ? "colors.bin"
+                      : place.cell < planes.screen_size
+                          ? "screen.bin"
+                          : "the character plane (left by the colour passes)";
+  const int value = color_pass ? planes.colors[place.cell] : planes.characters[place.cell];
+  text.add("cell ")
+      .add(number(place.cell))
+      .add(" (row ")
+      .add(number(place.cell / scan::COLUMN_COUNT))
+      .add(", column ")
+      .add(number(place.cell % scan::COLUMN_COUNT))
+      .add("): ")
+      .add(plane)
+      .add(" holds ")
+      .add(value)
+      .add(", rle3 says ")
+      .add(one ? "" : "not ");
+  if (color_pass) {
+    text.add("colour ").add(scan::color_order[place.pass]);
+  } else {
+    text.add(scan::MARKER_CODE);
+  }
+  text.add(": bit ").add(number(bit)).add(" of the decoded stream, ");
+  if (color_pass) {
+    text.add("colour pass ").add(place.pass);
+  } else {
+    text.add("the character pass");
+  }
+  text.add(", in ");
+  add_code(text, runcode::find_code(rle3, bit));
+}
+
 }  // namespace
 
 void describe_decode_failure(const runcode::decode_result& decoded, std::span<const char> rle3,
@@ -71,6 +210,21 @@ runcode::decode_result decode_screen_bits(std::span<const char> rle3, scan::bit_
   return decoded;
 }
 
+void load_planes(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                 loaded_planes& out) {
+  // Past the end of "screen.bin" the character plane keeps what the colour
+  // passes left: every cell of a colour that a pass takes is emptied, for
+  // every cell but 0xFF is reached.
+  const std::size_t color_size = std::min<std::size_t>(colors.size(), scan::CELL_COUNT);
+  out.screen_size = std::min<std::size_t>(screen.size(), scan::CELL_COUNT);
+  out.colors.fill(0);
+  std::copy_n(colors.begin(), color_size, out.colors.begin());
+  std::copy_n(screen.begin(), out.screen_size, out.characters.begin());
+  for (std::size_t i = out.screen_size; i < scan::CELL_COUNT; ++i) {
+    out.characters[i] = is_color_target(out.colors[i]) ? 0 : out.colors[i];
+  }
+}
+
 void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    std::span<const char> rle3, scan::bit_stream& bits, verification& out) {
   out.outcome = verdict::match;
@@ -81,92 +235,17 @@ void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     describe_decode_failure(out.decoded, rle3, out.message);
     return;
   }
-
-  // The planes as the encoder loads them. Past the end of "screen.bin" the
-  // character plane keeps what the colour passes left: every cell of a
-  // colour that a pass takes is emptied, for every cell but 0xFF is reached.
-  std::array<std::uint8_t, scan::CELL_COUNT> color_plane{};
-  std::array<std::uint8_t, scan::CELL_COUNT> character_plane{};
-  const std::size_t color_size = std::min<std::size_t>(colors.size(), scan::CELL_COUNT);
-  const std::size_t screen_size = std::min<std::size_t>(screen.size(), scan::CELL_COUNT);
-  std::copy_n(colors.begin(), color_size, color_plane.begin());
-  for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const std::uint8_t left = is_color_target(color_plane[i]) ? 0 : color_plane[i];
-    character_plane[i] = static_cast<std::size_t>(i) < screen_size ? screen[i] : left;
-  }
-  // Where a character-plane cell's value came from.
-  auto plane_name = [screen_size](int cell) {
-    return static_cast<std::size_t>(cell) < screen_size
-               ? "screen.bin"
-               : "the character plane (left by the colour passes)";
-  };
-
+  load_planes(colors, screen, out.planes);
   scan::plane_classes color_classes;
   scan::plane_classes character_classes;
-  for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    color_classes[i] = scan::classify(color_plane[i]);
-    character_classes[i] = scan::classify(character_plane[i]);
+  classify_planes(out.planes, color_classes, character_classes);
+  const std::span<const char> decoded(bits.bits.data(), bits.size);
+  scan::replay_passes(color_classes, character_classes, decoded, out.replayed);
+  if (!rebuilds(out.planes, out.replayed, bits.size)) {
+    out.outcome = verdict::mismatch;
+    word_mismatch(find_first_difference(colors, screen, decoded), out.planes, rle3, decoded,
+                  out.message);
   }
-
-  scan::replayed_screen replayed;
-  scan::replay_passes(color_classes, character_classes, {bits.bits.data(), bits.size}, replayed);
-  out.outcome = verdict::mismatch;
-  if (replayed.ran_out) {
-    std::snprintf(out.message, sizeof out.message, "rle3 holds %zu bits, too few for these planes",
-                  bits.size);
-    return;
-  }
-  if (replayed.impossible_bit != scan::NO_BIT) {
-    const auto cell = static_cast<int>(replayed.impossible_cell);
-    const bool color_pass = replayed.impossible_pass <= scan::COLOR_PASS_COUNT;
-    char pass[32];
-    if (color_pass) {
-      std::snprintf(pass, sizeof pass, "colour pass %d", replayed.impossible_pass);
-    } else {
-      std::snprintf(pass, sizeof pass, "the character pass");
-    }
-    std::snprintf(out.message, sizeof out.message,
-                  "bit %zu of the decoded stream, %s: cell %d (row %d, column %d) of %s, holding "
-                  "%d, gives '1' after a '0' earlier in that pass",
-                  replayed.impossible_bit, pass, cell, cell / scan::COLUMN_COUNT,
-                  cell % scan::COLUMN_COUNT, color_pass ? "colors.bin" : plane_name(cell),
-                  color_pass ? color_plane[cell] : character_plane[cell]);
-    return;
-  }
-  for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const int value = color_plane[i];
-    const std::int32_t taken_by = replayed.taken_by[i];
-    const bool fits = taken_by == scan::NOT_TAKEN ? !is_color_target(value) : value == taken_by;
-    if (!fits) {
-      char says[64];
-      if (taken_by == scan::NOT_TAKEN) {
-        std::snprintf(says, sizeof says, "no colour pass took it");
-      } else {
-        std::snprintf(says, sizeof says, "colour %d", static_cast<int>(taken_by));
-      }
-      std::snprintf(out.message, sizeof out.message,
-                    "cell %d (row %d, column %d): colors.bin holds %d, rle3 says %s", i,
-                    i / scan::COLUMN_COUNT, i % scan::COLUMN_COUNT, value, says);
-      return;
-    }
-  }
-  for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const int value = character_plane[i];
-    if ((value == scan::MARKER_CODE) != replayed.marked[i]) {
-      std::snprintf(out.message, sizeof out.message,
-                    "cell %d (row %d, column %d): %s holds %d, rle3 says %s%d", i,
-                    i / scan::COLUMN_COUNT, i % scan::COLUMN_COUNT, plane_name(i), value,
-                    replayed.marked[i] ? "" : "not ", static_cast<int>(scan::MARKER_CODE));
-      return;
-    }
-  }
-  if (replayed.bits_used < bits.size) {
-    std::snprintf(out.message, sizeof out.message,
-                  "rle3 holds %zu bits, %zu more than these planes give", bits.size,
-                  bits.size - replayed.bits_used);
-    return;
-  }
-  out.outcome = verdict::match;
 }
 
 }  // namespace pipeline

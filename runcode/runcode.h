@@ -55,6 +55,7 @@
 #define SCREEN_ENCODER_RUNCODE_RUNCODE_H
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -101,10 +102,40 @@ constexpr std::uint32_t code_value(std::uint32_t count) {
 // The longest code: v < 2^32 has N <= 31.
 inline constexpr std::size_t MAX_GAMMA_CODE_SIZE = 2 * 31 + 1;
 
+// The number of characters in the gamma code of `count`: 2N + 1.
+// Requires: count < UINT32_MAX.
+constexpr std::size_t gamma_code_size(std::uint32_t count) {
+  return 2 * (static_cast<std::size_t>(std::bit_width(code_value(count))) - 1) + 1;
+}
+
 // Writes the gamma code of `count` at `out` and returns its length.
 // Requires: room at `out` for the code's 2N + 1 characters, which is never
 // more than MAX_GAMMA_CODE_SIZE.
 std::size_t write_gamma_code(std::uint32_t count, char* out);
+
+enum class decode_status {
+  ok,
+  bad_byte,        // a byte other than '0' or '1'
+  truncated_code,  // the stream ends inside a code, or holds no code at all
+  run_too_long,    // a code whose run does not fit in the output
+};
+
+// One gamma code read back.
+struct gamma_read {
+  decode_status status = decode_status::ok;
+  std::uint64_t count = 0;  // the count it codes
+  std::size_t size = 0;     // its characters
+  std::size_t offset = 0;   // on failure: 0, where the code starts, or the bad byte's
+};
+
+// The inverse of write_gamma_code: reads the code at the start of `codes`
+// and maps its v back to the count (through the inverse of code_map, or
+// v - 1 past it).
+// Returns: ok with the count and the code's size; truncated_code when
+// `codes` ends inside the code (or is empty); bad_byte at the first byte of
+// the code that is neither '0' nor '1'; run_too_long for a v of 32 bits or
+// more, which no run of a screen needs.
+gamma_read read_gamma_code(std::span<const char> codes);
 
 // The most "rle3" bytes that a bit stream of `bit_count` bytes can code to.
 constexpr std::size_t max_run_code_size(std::size_t bit_count) {
@@ -119,13 +150,6 @@ std::size_t encode_runs(std::span<const char> bits, std::span<char> out);
 
 // -- Decoding -----------------------------------------------------------------
 
-enum class decode_status {
-  ok,
-  bad_byte,        // a byte other than '0' or '1'
-  truncated_code,  // the stream ends inside a code, or holds no code at all
-  run_too_long,    // a code whose run does not fit in the output
-};
-
 struct decode_result {
   decode_status status = decode_status::ok;
   std::size_t bit_count = 0;   // bits written to the output
@@ -133,15 +157,44 @@ struct decode_result {
   std::size_t offset = 0;      // on failure: where the bad byte or the failing code starts
 };
 
-// The inverse of encode_runs: reads the gamma codes of `codes`, maps each v
-// back to its count (through the inverse of code_map, or v - 1 past it), and
-// writes count + 1 bits of the current value to `out`, starting with '0' and
-// alternating, less the one leading '0' that the encoder assumes. For every
-// stream s of '0' and '1' that fits in `out`, decoding encode_runs(s) gives s.
+// The inverse of encode_runs: reads the gamma codes of `codes` one by one
+// with read_gamma_code, and for each count writes count + 1 bits of the
+// current value to `out`, starting with '0' and alternating, less the one
+// leading '0' that the encoder assumes. For every stream s of '0' and '1'
+// that fits in `out`, decoding encode_runs(s) gives s.
 // Never writes more than out.size() bits: a code whose run would not fit is
 // an error, as is a bad byte or a code cut short. On failure `out` holds the
 // bits of the runs before the failing code.
 decode_result decode_runs(std::span<const char> codes, std::span<char> out);
+
+// Where a code lies in "rle3" and which bits of the decoded stream it
+// writes: bits [first_bit, first_bit + bit_count). The first code writes one
+// bit less than its run, the leading '0' that was never in the stream, so it
+// alone can write none.
+struct code_place {
+  std::size_t first_byte = 0;  // offsets in `codes`, from 0, both inclusive
+  std::size_t last_byte = 0;
+  std::size_t first_bit = 0;
+  std::size_t bit_count = 0;
+};
+
+// The code of `codes` that writes bit `bit` of the decoded stream, or the
+// last code when the stream has no such bit. Walks the codes from the start.
+// Requires: decode_runs(codes) succeeds.
+code_place find_code(std::span<const char> codes, std::size_t bit);
+
+// -- Sizes of prefixes ----------------------------------------------------------
+
+// Sets sizes[i] to the size of encode_runs(bits[0 .. cuts[i])), in one walk
+// over the runs of `bits`: the codes of the runs that end before the cut,
+// plus the code of the cut run's part before it. The size can shrink as a
+// prefix grows, when a longer run maps to a smaller v (count 6 codes in 7
+// characters, count 7 in 5).
+// Requires: `bits` holds only '0' and '1'; cuts ascending, none above
+// bits.size(); sizes.size() == cuts.size().
+// Changes: `sizes`.
+void prefix_code_sizes(std::span<const char> bits, std::span<const std::size_t> cuts,
+                       std::span<std::size_t> sizes);
 
 }  // namespace runcode
 

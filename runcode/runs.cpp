@@ -35,64 +35,85 @@ std::size_t encode_runs(std::span<const char> bits, std::span<char> out) {
 }
 
 decode_result decode_runs(std::span<const char> codes, std::span<char> out) {
-  // count_of[v] is the count that codes as v, for the v the map covers.
-  std::array<std::uint32_t, CODE_MAP_SIZE> count_of = {};
-  for (std::uint32_t count = 0; count + 1 < CODE_MAP_SIZE; ++count) {
-    count_of[code_value(count)] = count;
-  }
-
   decode_result result;
-  const std::size_t size = codes.size();
   std::size_t next = 0;
   char value = '0';
   bool first_run = true;
-  while (next < size || result.code_count == 0) {
-    const std::size_t start = next;
-    auto fail = [&](decode_status status, std::size_t offset) {
-      result.status = status;
-      result.offset = offset;
+  // Even an empty "bits" has a code, the leading '0''s.
+  while (next < codes.size() || result.code_count == 0) {
+    const gamma_read code = read_gamma_code(codes.subspan(next));
+    if (code.status != decode_status::ok) {
+      result.status = code.status;
+      result.offset = next + code.offset;
       return result;
-    };
-    // N '0's, then the top bit of v.
-    int n = 0;
-    while (next < size && codes[next] == '0') {
-      ++n;
-      ++next;
-      if (n > 31) {
-        return fail(decode_status::run_too_long, start);  // v would not fit 32 bits
-      }
     }
-    if (next == size) {
-      return fail(decode_status::truncated_code, start);
-    }
-    if (codes[next] != '1') {
-      return fail(decode_status::bad_byte, next);
-    }
-    ++next;
-    // The N bits of v below its top bit.
-    std::uint64_t v = 1;
-    for (int i = 0; i < n; ++i, ++next) {
-      if (next == size) {
-        return fail(decode_status::truncated_code, start);
-      }
-      if (codes[next] != '0' && codes[next] != '1') {
-        return fail(decode_status::bad_byte, next);
-      }
-      v = v << 1 | static_cast<std::uint64_t>(codes[next] - '0');
-    }
-    const std::uint64_t count = v < CODE_MAP_SIZE ? count_of[v] : v - 1;
     // The first run holds the leading '0' that was never in the stream.
-    const std::uint64_t length = first_run ? count : count + 1;
+    const std::uint64_t length = first_run ? code.count : code.count + 1;
     if (length > out.size() - result.bit_count) {
-      return fail(decode_status::run_too_long, start);
+      result.status = decode_status::run_too_long;
+      result.offset = next;
+      return result;
     }
     std::fill_n(out.data() + result.bit_count, length, value);
     result.bit_count += length;
     ++result.code_count;
+    next += code.size;
     value = value == '0' ? '1' : '0';
     first_run = false;
   }
   return result;
+}
+
+code_place find_code(std::span<const char> codes, std::size_t bit) {
+  code_place place;
+  std::size_t next = 0;
+  bool first_run = true;
+  for (;;) {
+    const gamma_read code = read_gamma_code(codes.subspan(next));
+    assert(code.status == decode_status::ok);
+    place.first_byte = next;
+    place.last_byte = next + code.size - 1;
+    place.first_bit += place.bit_count;
+    place.bit_count = first_run ? code.count : code.count + 1;
+    next += code.size;
+    first_run = false;
+    if (bit - place.first_bit < place.bit_count || next >= codes.size()) {
+      return place;
+    }
+  }
+}
+
+void prefix_code_sizes(std::span<const char> bits, std::span<const std::size_t> cuts,
+                       std::span<std::size_t> sizes) {
+  assert(sizes.size() == cuts.size());
+  // The runs as encode_runs finds them, the first with the leading '0'. A
+  // cut at the end of a run or inside it ends the prefix with that run, cut
+  // there; the runs before it are coded whole.
+  const char* const begin = bits.data();
+  const char* const end = begin + bits.size();
+  const char* run = begin;
+  char value = '0';
+  std::size_t extra = 1;
+  std::size_t whole_runs = 0;  // the codes of the runs before `run`
+  std::size_t i = 0;
+  while (i < cuts.size()) {
+    const void* other = std::memchr(run, value == '0' ? '1' : '0', end - run);
+    const char* run_end = other != nullptr ? static_cast<const char*>(other) : end;
+    const auto start = static_cast<std::size_t>(run - begin);
+    const auto stop = static_cast<std::size_t>(run_end - begin);
+    for (; i < cuts.size() && cuts[i] <= stop; ++i) {
+      assert(cuts[i] >= start && (i == 0 || cuts[i] >= cuts[i - 1]));
+      const auto count = static_cast<std::uint32_t>(cuts[i] - start + extra - 1);
+      sizes[i] = whole_runs + gamma_code_size(count);
+    }
+    if (run_end == end) {
+      break;  // every cut lies at or before the end
+    }
+    whole_runs += gamma_code_size(static_cast<std::uint32_t>(stop - start + extra - 1));
+    run = run_end;
+    value = *run;
+    extra = 0;
+  }
 }
 
 }  // namespace runcode

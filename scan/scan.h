@@ -40,6 +40,9 @@ inline constexpr std::int32_t MARKER_CODE = 95;
 inline constexpr std::int32_t FALLBACK_STRIDE = 39;
 inline constexpr int TABLE_SIZE = 16;
 inline constexpr int COLOR_PASS_COUNT = 14;
+// The passes counted from 1: colour passes 1 to 14, then the character pass.
+inline constexpr int CHARACTER_PASS = COLOR_PASS_COUNT + 1;
+inline constexpr int PASS_COUNT = CHARACTER_PASS;
 
 // Each pass processes CELL_COUNT positions and writes at most one bit at
 // each, so 14 colour passes and one character pass write at most this many.
@@ -181,6 +184,29 @@ bool walks_from_tables(const cell_buffer& cells);
 // which walks_from_tables() holds. Null for a stride that no pass has.
 const walk* table_walk(std::int32_t stride);
 
+// The walk of a pass with `stride` over `cells`: its table walk when
+// walks_from_tables(cells) holds and the tables have the stride, else the
+// one walk_order makes in `scratch`.
+// Requires: 1 <= stride < walk_modulus; the bytes behind the cells hold
+// SENTINEL_BYTE. Returns: the walk, in the tables or in `scratch`.
+const walk& pass_walk(const cell_buffer& cells, std::int32_t stride, walk& scratch);
+
+// The walks of the 14 colour passes over a plane. A pass never empties a
+// cell that holds SENTINEL_BYTE, nor makes one hold it, so every colour pass
+// walks the plane as it was at the start, and passes of the same stride
+// share one walk.
+struct color_walks {
+  bool from_tables = false;  // walks_from_tables() held: each cell is met once
+  std::array<const walk*, COLOR_PASS_COUNT + 1> of_pass{};  // of_pass[k]: pass k's
+  std::array<walk, COLOR_PASS_COUNT + 1> made;              // the ones walk_order made
+};
+
+// Sets of_pass[1..14] to the walks of the colour passes over `cells`, as
+// pass_walk takes them, each distinct stride's made once.
+// Requires: the bytes behind the cells hold SENTINEL_BYTE.
+// Changes: `walks`, whose of_pass may point into its own `made`.
+void take_color_walks(const cell_buffer& cells, color_walks& walks);
+
 // The bit stream as it is built: bits[0..size) hold '0' and '1'.
 struct bit_stream {
   std::array<char, MAX_BITS> bits;
@@ -190,8 +216,7 @@ struct bit_stream {
 // One pass: walks CELL_COUNT positions from cell 0 with `stride`, appends a
 // bit to `out` for every non-empty cell it processes, and empties the cells
 // that hold `target` (a cell byte is compared as unsigned). The walk comes
-// from the walk tables when they have it for these cells, else from
-// walk_order.
+// from pass_walk.
 // Requires: 1 <= stride < walk_modulus; `target` is not
 // SENTINEL_BYTE, which the walk steps over; the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
@@ -200,7 +225,8 @@ struct bit_stream {
 void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out);
 
 // The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
-// to 14 in order, with scan_plane's changes.
+// to 14 in order, with scan_plane's changes, along the walks of
+// take_color_walks.
 // Requires: the bytes behind the cells hold
 // SENTINEL_BYTE; room in `out` for 14 * CELL_COUNT more bits.
 void run_color_passes(cell_buffer& cells, bit_stream& out);
@@ -228,6 +254,7 @@ void render_residual_map(const cell_buffer& cells, residual_map& map);
 // writes only on which cells are empty. So given each cell's class and the
 // bit stream, the passes can be replayed without the cell values, and they
 // tell which colour took each cell and which characters are MARKER_CODE.
+// The replay takes its walks as the passes do (pass_walk, take_color_walks).
 
 enum class cell_class : std::uint8_t { empty, sentinel, holding };
 
@@ -249,7 +276,9 @@ struct replayed_screen {
   // Whether each character-plane cell was marked as MARKER_CODE.
   std::array<bool, CELL_COUNT> marked;
   std::size_t bits_used = 0;  // bits the passes took from the stream
-  bool ran_out = false;       // the stream ended before the passes did
+  // pass_ends[k]: the bits that passes 1 to k took; pass_ends[0] is 0.
+  std::array<std::size_t, PASS_COUNT + 1> pass_ends;
+  bool ran_out = false;  // the stream ended before the passes did
   // The first bit that no encoding writes, or NO_BIT: a '1' for a cell that
   // gave a '0' earlier in the same pass. A cell's value does not change
   // within a pass, so when a walk comes back to it, it gives '0' again.
@@ -267,6 +296,18 @@ struct replayed_screen {
 // Changes: every member of `out`.
 void replay_passes(const plane_classes& colors, const plane_classes& characters,
                    std::span<const char> bits, replayed_screen& out);
+
+// Where the replay takes a bit: its pass (1 to 14 colour, 15 character) and
+// its cell.
+struct bit_place {
+  int pass = 0;
+  std::size_t cell = 0;
+};
+
+// Replays as replay_passes does and returns where it takes bit `bit`.
+// Requires: what replay_passes requires, and bit < its bits_used.
+bit_place locate_bit(const plane_classes& colors, const plane_classes& characters,
+                     std::span<const char> bits, std::size_t bit);
 
 }  // namespace scan
 

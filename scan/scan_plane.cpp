@@ -70,12 +70,10 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
   out.size = static_cast<std::size_t>(bit - out.bits.data());
 }
 
-// The walk of a pass with `stride` over `cells`: its table walk when
-// `from_tables` and the tables have one, else walk_order's, made in
-// `scratch`.
-const walk& pass_walk(const cell_buffer& cells, bool from_tables, std::int32_t stride,
-                      walk& scratch) {
-  if (from_tables) {
+}  // namespace
+
+const walk& pass_walk(const cell_buffer& cells, std::int32_t stride, walk& scratch) {
+  if (walks_from_tables(cells)) {
     if (const walk* table = table_walk(stride)) {
       return *table;
     }
@@ -84,31 +82,37 @@ const walk& pass_walk(const cell_buffer& cells, bool from_tables, std::int32_t s
   return scratch;
 }
 
-}  // namespace
-
-void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out) {
-  assert(stride >= 1 && stride < walk_modulus);
-  walk scratch;
-  scan_walk(cells, pass_walk(cells, walks_from_tables(cells), stride, scratch), target, out);
-}
-
-void run_color_passes(cell_buffer& cells, bit_stream& out) {
-  // A pass never empties a cell that holds SENTINEL_BYTE, nor makes one
-  // hold it, so passes with the same stride walk the plane in the same
-  // order, and whether the tables have the walks is settled once: the first
-  // pass of a stride takes the walk and the others follow it.
-  const bool from_tables = walks_from_tables(cells);
-  std::array<const walk*, COLOR_PASS_COUNT + 1> walks;
-  std::array<walk, COLOR_PASS_COUNT + 1> scratch;
+void take_color_walks(const cell_buffer& cells, color_walks& walks) {
+  // Whether the tables serve is settled once, and the first pass of a
+  // stride takes the walk that the others follow.
+  walks.from_tables = walks_from_tables(cells);
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
     int first = 1;
     while (strides[first] != strides[k]) {
       ++first;
     }
-    if (first == k) {
-      walks[k] = &pass_walk(cells, from_tables, strides[k], scratch[k]);
+    if (first < k) {
+      walks.of_pass[k] = walks.of_pass[first];
+    } else if (const walk* table = walks.from_tables ? table_walk(strides[k]) : nullptr) {
+      walks.of_pass[k] = table;
+    } else {
+      walk_order(cells, strides[k], walks.made[k]);
+      walks.of_pass[k] = &walks.made[k];
     }
-    scan_walk(cells, *walks[first], color_order[k], out);
+  }
+}
+
+void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out) {
+  assert(stride >= 1 && stride < walk_modulus);
+  walk scratch;
+  scan_walk(cells, pass_walk(cells, stride, scratch), target, out);
+}
+
+void run_color_passes(cell_buffer& cells, bit_stream& out) {
+  color_walks walks;
+  take_color_walks(cells, walks);
+  for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
+    scan_walk(cells, *walks.of_pass[k], color_order[k], out);
   }
 }
 

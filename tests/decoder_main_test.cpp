@@ -18,7 +18,8 @@ using testing_support::write_file;
 const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const std::string ENCODER = ENCODER_PATH;
 const std::string DECODER = DECODER_PATH;
-const std::string USAGE = "screen-decoder: usage: screen-decoder [--bits | --help | --version]\n";
+const std::string USAGE =
+    "screen-decoder: usage: screen-decoder [--bits | --stats[=json] | --help | --version]\n";
 
 class DecoderRun : public ::testing::Test {
  protected:
@@ -77,14 +78,74 @@ TEST_F(DecoderRun, NamesTheFirstCellThatDiffers) {
   auto result = decode();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "screen-decoder: cell 163 (row 4, column 3): colors.bin holds 1, rle3 says colour 6\n");
+            "screen-decoder: cell 163 (row 4, column 3): colors.bin holds 1, rle3 says colour 6: "
+            "bit 77 of the decoded stream, colour pass 1, in the code at rle3 bytes 13 to 23\n");
 
   set_cell("colors.bin", 163, 6);
   set_cell("screen.bin", 880, 'X');  // was '_'
   result = decode();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "screen-decoder: cell 880 (row 22, column 0): screen.bin holds 88, rle3 says 95\n");
+            "screen-decoder: cell 880 (row 22, column 0): screen.bin holds 88, rle3 says 95: bit "
+            "3776 of the decoded stream, the character pass, in the code at rle3 byte 1623\n");
+}
+
+TEST_F(DecoderRun, NamesTheCodeThatHoldsAFlippedBit) {
+  encode(SAMPLE);
+  std::string rle3 = read_file(folder.path() / "rle3");
+  rle3.at(20) = rle3.at(20) == '0' ? '1' : '0';  // inside the code at bytes 13 to 23
+  write_file(folder.path() / "rle3", rle3);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--stats"}, {"--stats=json"}}) {
+    const auto result = decode(arguments);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "screen-decoder: cell 197 (row 4, column 37): colors.bin holds 14, rle3 says colour "
+              "6: bit 111 of the decoded stream, colour pass 1, in the code at rle3 bytes 13 to "
+              "23\n");
+    EXPECT_EQ(result.out, "");  // no report of a mismatch
+  }
+}
+
+TEST_F(DecoderRun, ReportsEachPassAfterAMatch) {
+  encode(testing_support::fixture_folder("ten-sixes"));
+  std::string expected =
+      "rle3 matches colors.bin and screen.bin: 10 bits in 2 codes\n"
+      "pass  plane   target  stride   bits   ones  rle3_bits   share\n"
+      "   1  colors       6       1     10     10          8  100.0%\n";
+  const char* rest[] = {"   2  colors       1      39", "   3  colors       9     974",
+                        "   4  colors       2       1", "   5  colors       8      39",
+                        "   6  colors      11     974", "   7  colors      13     487",
+                        "   8  colors      12     513", "   9  colors      15      39",
+                        "  10  colors       4     713", "  11  colors       3     437",
+                        "  12  colors      10     577", "  13  colors      14     974",
+                        "  14  colors       7     466", "  15  screen      95     974"};
+  for (const char* row : rest) {
+    expected += std::string(row) + "      0      0          0    0.0%\n";
+  }
+  expected +=
+      " all                             10     10          8  100.0%\n"
+      "codes: 2; left: 0 colour cells that no pass took\n"
+      "\n"
+      "pass map: the pass that took each colour cell (1-9, a-e for 10-14), . empty, - left\n" +
+      std::string(10, '1') + std::string(30, '.') + "\n";
+  for (int row = 1; row < 25; ++row) {
+    expected += std::string(40, '.') + "\n";
+  }
+  auto result = decode({"--stats"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, expected);
+
+  // The JSON form stands alone; tests/decoder_stats_test.py reads it.
+  result = decode({"--stats=json"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("{\n  \"bits\": 10, \"codes\": 2, \"rle3_bits\": 8,"))
+      << result.out;
+
+  write_file(folder.path() / "rle3", "1\n");
+  result = decode({"--stats"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
 }
 
 TEST_F(DecoderRun, RejectsADamagedStream) {
@@ -165,28 +226,29 @@ TEST_F(DecoderRun, RejectsABitThatNoEncodingWrites) {
        {{0, 6}, {999, '\xff'}},
        {},
        "0101",  // runs of 2 '0's (with the leading one) and 1 '1'
-       "bit 1 of the decoded stream, colour pass 1: cell 0 (row 0, column 0) of colors.bin, "
-       "holding 6, gives '1' after a '0' earlier in that pass"},
+       // The '0' before it is the first bit that the planes contradict.
+       "cell 0 (row 0, column 0): colors.bin holds 6, rle3 says not colour 6: bit 0 of the "
+       "decoded stream, colour pass 1, in the code at rle3 bytes 0 to 2"},
       // Passes 1 to 13 write "00" each, pass 14 "1"; here it writes "01".
       {"colour pass 14",
        {{0, 7}, {999, '\xff'}},
        {},
        "0000111001",  // codes 000011100 and 1: runs of 28 '0's and 1 '1'
-       "bit 27 of the decoded stream, colour pass 14: cell 0 (row 0, column 0) of colors.bin, "
-       "holding 7, gives '1' after a '0' earlier in that pass"},
+       "cell 0 (row 0, column 0): colors.bin holds 7, rle3 says not colour 7: bit 26 of the "
+       "decoded stream, colour pass 14, in the code at rle3 bytes 0 to 8"},
       // Pass 1 visits cells 0 and 1 twice; "0011" has two impossible bits.
       {"two impossible bits",
        {{0, 7}, {1, 7}, {998, '\xff'}, {999, '\xff'}},
        {},
        "011010",  // codes 011 and 010: runs of 3 '0's and 2 '1's
-       "bit 2 of the decoded stream, colour pass 1: cell 0 (row 0, column 0) of colors.bin, "
-       "holding 7, gives '1' after a '0' earlier in that pass"},
+       "cell 0 (row 0, column 0): colors.bin holds 7, rle3 says colour 6: bit 2 of the decoded "
+       "stream, colour pass 1, in the code at rle3 bytes 3 to 5"},
       {"the character pass",
        {},
        {{0, 'X'}, {999, '\xff'}},
        "0101",
-       "bit 1 of the decoded stream, the character pass: cell 0 (row 0, column 0) of "
-       "screen.bin, holding 88, gives '1' after a '0' earlier in that pass"},
+       "cell 0 (row 0, column 0): screen.bin holds 88, rle3 says 95: bit 1 of the decoded "
+       "stream, the character pass, in the code at rle3 byte 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,14 +307,15 @@ TEST_F(DecoderRun, TakesTheCellsBehindAShortScreenFromTheColourPlane) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "screen-decoder: cell 991 (row 24, column 31): the character plane (left by the "
-            "colour passes) holds 96, rle3 says 95\n");
+            "colour passes) holds 96, rle3 says 95: bit 59 of the decoded stream, the character "
+            "pass, in the code at rle3 byte 17\n");
 }
 
 TEST_F(DecoderRun, ReportsAMissingInputOrAWrongCommandLine) {
   encode(SAMPLE);
   auto result = decode({"--verbose"});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.err, USAGE);
+  EXPECT_EQ(result.err, "screen-decoder: unknown option '--verbose'\n" + USAGE);
   fs::remove(folder.path() / "screen.bin");
   result = decode();
   EXPECT_EQ(result.exit_status, 2);
@@ -268,10 +331,12 @@ TEST_F(DecoderRun, PrintsHelpAndVersionWithoutReadingAFile) {
   auto result = decode({"--help"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(result.out.starts_with("usage: screen-decoder [--bits | --help | --version]\n\n"))
+  EXPECT_TRUE(result.out.starts_with(
+      "usage: screen-decoder [--bits | --stats[=json] | --help | --version]\n\n"))
       << result.out;
-  for (const char* part : {"colors.bin", "screen.bin", "--bits", "--version", "Exit status: 0",
-                           "1 for a mismatch", "2 for a malformed", "count from 0"}) {
+  for (const char* part :
+       {"colors.bin", "screen.bin", "--bits", "--stats ", "--stats=json", "--version",
+        "Exit status: 0", "1 for a mismatch", "2 for a malformed", "count from 0"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
   }
 
@@ -288,16 +353,30 @@ TEST_F(DecoderRun, PrintsHelpAndVersionWithoutReadingAFile) {
   EXPECT_EQ(result.err, "screen-decoder: cannot write standard output: No space left on device\n");
 }
 
-TEST_F(DecoderRun, RejectsAnyOtherCommandLineWithTheUsage) {
+TEST_F(DecoderRun, RejectsAnyOtherCommandLineNamingTheArgument) {
   encode(SAMPLE);
-  const std::vector<std::string> command_lines[] = {
-      {"--bits", "extra"}, {"--help", "--version"}, {"--bits", "--bits"}, {"-h"}, {"--bits="}, {""},
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-h"}, "unknown option '-h'"},
+      {{"--bits="}, "unknown option '--bits='"},
+      {{"--stats=xml"}, "unknown option '--stats=xml'"},
+      {{"--bits", "extra"}, "unexpected argument 'extra'"},
+      {{""}, "unexpected argument ''"},
+      {{"--bits", "--stats"}, "--bits and --stats cannot be used together"},
+      {{"--stats=json", "--bits"}, "--stats=json and --bits cannot be used together"},
+      {{"--stats", "--stats=json"}, "--stats and --stats=json cannot be used together"},
+      {{"--help", "--version"}, "--help and --version cannot be used together"},
+      {{"--bits", "--bits"}, "--bits is given twice"},
+      {{"--stats", "--bits", "--bogus"}, "--stats and --bits cannot be used together"},
   };
-  for (const auto& arguments : command_lines) {
-    SCOPED_TRACE(arguments.front());
-    const auto result = decode(arguments);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const auto result = decode(c.arguments);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.err, USAGE);
+    EXPECT_EQ(result.err, "screen-decoder: " + c.problem + "\n" + USAGE);
     EXPECT_EQ(result.out, "");
   }
 }

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scan.h"
 
@@ -110,6 +111,85 @@ TEST_F(Replay, TellsABitThatNoEncodingWrites) {
   EXPECT_EQ(replayed.impossible_cell, 0u);
   scan::replay_passes(colors, characters, std::string_view("1"), replayed);
   EXPECT_EQ(replayed.impossible_bit, scan::NO_BIT);
+}
+
+TEST_F(Replay, RebuildsARandomScreenAlongTheWalkTables) {
+  std::mt19937 random(11);
+  screen s;
+  for (int i = 0; i < CELL_COUNT; ++i) {
+    s.colors[i] = static_cast<std::uint8_t>(random() % 18);
+    s.characters[i] = random() % 3 == 0 ? scan::MARKER_CODE : 'a' + random() % 26;
+  }
+  s.colors[0] = scan::SENTINEL_BYTE;  // met first by every pass, and no stop to the tables
+  encode_and_replay(s);
+  expect_rebuilt(s);
+}
+
+// Which pass and cell each bit of a small screen comes from. Pass 1 (stride
+// 1) meets cells 1, 3, 5 and 40 in row order; pass 2 (stride 39) meets cell
+// 1 at its 26th step and cell 40 at its 27th; cell 1 (colour 5) gives a '0'
+// in every colour pass; the character pass starts at cell 0.
+TEST_F(Replay, TellsThePassAndCellOfEveryBit) {
+  const auto ones = [](int count) { return std::vector<std::size_t>(count, 1); };
+  auto join = [](std::vector<std::vector<std::size_t>> parts) {
+    std::vector<std::size_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const struct {
+    const char* what;
+    std::vector<int> sentinels;  // colour cells holding 0xFF
+    std::string bits;
+    std::vector<std::size_t> pass_ends;  // passes 1 to 15
+    std::vector<std::size_t> cells;      // of each bit
+  } cases[] = {
+      {"along the walk tables",
+       {},
+       "0110"
+       "01"
+       "000000000000"
+       "10",
+       {4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20},
+       join({{1, 3, 5, 40}, {1, 40}, ones(12), {0, 7}})},
+      // With 0xFF in cells 998 and 999 a walk meets its first stop again at
+      // its end: for stride 1 (passes 1 and 4) that is cell 1.
+      {"along computed walks",
+       {998, 999},
+       "01100"
+       "01"
+       "0"
+       "00"
+       "0000000000"
+       "10",
+       {5, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22},
+       join({{1, 3, 5, 40, 1}, {1, 40}, {1}, {1, 1}, ones(10), {0, 7}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen s;
+    s.colors[1] = 5;
+    s.colors[3] = 6;
+    s.colors[5] = 6;
+    s.colors[40] = 1;
+    for (const int cell : c.sentinels) s.colors[cell] = scan::SENTINEL_BYTE;
+    s.characters[0] = scan::MARKER_CODE;
+    s.characters[7] = 'A';
+    encode_and_replay(s);
+    ASSERT_EQ(std::string(bits.bits.data(), bits.size), c.bits);
+    expect_rebuilt(s);
+    EXPECT_EQ(replayed.pass_ends[0], 0u);
+    EXPECT_EQ(std::vector<std::size_t>(replayed.pass_ends.begin() + 1, replayed.pass_ends.end()),
+              c.pass_ends);
+    ASSERT_EQ(c.cells.size(), bits.size);
+    int pass = 1;
+    for (std::size_t bit = 0; bit < bits.size; ++bit) {
+      while (bit >= c.pass_ends[pass - 1]) ++pass;
+      const scan::bit_place place =
+          scan::locate_bit(colors, characters, {bits.bits.data(), bits.size}, bit);
+      EXPECT_EQ(place.pass, pass) << "bit " << bit;
+      EXPECT_EQ(place.cell, c.cells[bit]) << "bit " << bit;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Splitting a bit stream into runs and coding them.
+// Splitting a bit stream into runs and coding them, the way back, the code
+// that holds a bit, and the sizes of the codes of a stream's prefixes.
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ TEST(DecodeRuns, GivesBackEveryStreamThatWasEncoded) {
       std::string(254, '0'),
       std::string(255, '1'),
       std::string(256, '0') + std::string(256, '1') + "0",
-      "1" + std::string(15000 - 1, '0'),
+      // Not "1" + std::string: MinGW's GCC 12 warns of it (-Wrestrict) wrongly.
+      std::string(1, '1') + std::string(15000 - 1, '0'),
       std::string(15000, '1'),
   };
   for (const std::string& bits : streams) {
@@ -144,6 +146,76 @@ TEST(DecodeRuns, NeverWritesPastItsOutput) {
   EXPECT_EQ(result.status, runcode::decode_status::run_too_long);
   EXPECT_EQ(result.offset, 1u);
   EXPECT_EQ(decode(encode(std::string(10, '1')), result, 10), std::string(10, '1'));
+}
+
+TEST(FindCode, NamesTheCodeThatWritesABit) {
+  // bits 11 0000000 1: codes 1 | 010 | 0001000 | 1 (counts 0, 1, 6, 0).
+  const std::string codes = encode(
+      "110000000"
+      "1");
+  ASSERT_EQ(codes,
+            "1"
+            "010"
+            "0001000"
+            "1");
+  const struct {
+    std::size_t bit;
+    std::size_t first_byte, last_byte, first_bit, bit_count;
+  } cases[] = {
+      {0, 1, 3, 0, 2},  // the first code writes no bit: its run is the leading '0'
+      {1, 1, 3, 0, 2},    {2, 4, 10, 2, 7},   {8, 4, 10, 2, 7},
+      {9, 11, 11, 9, 1},  {10, 11, 11, 9, 1},  // past the stream: the last code
+      {99, 11, 11, 9, 1},
+  };
+  for (const auto& c : cases) {
+    const runcode::code_place place = runcode::find_code(codes, c.bit);
+    EXPECT_EQ(place.first_byte, c.first_byte) << "bit " << c.bit;
+    EXPECT_EQ(place.last_byte, c.last_byte) << "bit " << c.bit;
+    EXPECT_EQ(place.first_bit, c.first_bit) << "bit " << c.bit;
+    EXPECT_EQ(place.bit_count, c.bit_count) << "bit " << c.bit;
+  }
+  // A first code that writes bits holds bit 0.
+  const runcode::code_place first = runcode::find_code(encode("0011"), 0);
+  EXPECT_EQ(first.first_byte, 0u);
+  EXPECT_EQ(first.last_byte, 2u);  // count 2: 011
+  EXPECT_EQ(first.bit_count, 2u);
+  // The stream of no bits is one code.
+  EXPECT_EQ(runcode::find_code(std::string("1"), 0).last_byte, 0u);
+}
+
+TEST(PrefixCodeSizes, AreTheSizesOfTheCodesOfEachPrefix) {
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) {
+    mixed += std::string(1 + i * 7 % 13, i % 2 ? '1' : '0');
+  }
+  const std::string streams[] = {
+      "",
+      "1",
+      "0",
+      "1111111"
+      "1",  // count 6 to 7: the prefix of 8 bits codes shorter than that of 7
+      "0011",
+      std::string(300, '0') + "1",
+      mixed,
+  };
+  for (const std::string& bits : streams) {
+    // Every cut, each once and in pairs, as the passes of an empty plane give.
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut <= bits.size(); ++cut) {
+      cuts.push_back(cut);
+      cuts.push_back(cut);
+    }
+    std::vector<std::size_t> sizes(cuts.size());
+    runcode::prefix_code_sizes(bits, cuts, sizes);
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      EXPECT_EQ(sizes[i], encode(bits.substr(0, cuts[i])).size())
+          << "prefix of " << cuts[i] << " of a stream of " << bits.size();
+    }
+  }
+  std::size_t size = 0;
+  const std::size_t seven[] = {7};
+  runcode::prefix_code_sizes(std::string(8, '1'), seven, {&size, 1});
+  EXPECT_EQ(size, 8u);  // 1 0001000
 }
 
 }  // namespace

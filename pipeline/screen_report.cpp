@@ -1,0 +1,204 @@
+// The report of a match: what each pass wrote and what it adds to "rle3",
+// and the pass map, gathered from the replay, and its two forms of text.
+
+#include <algorithm>
+#include <charconv>
+
+#include "pipeline.h"
+
+namespace pipeline {
+namespace {
+
+// The map's character for each pass, 1 to 14.
+constexpr std::string_view PASS_SYMBOLS = "123456789abcde";
+static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
+constexpr char EMPTY_CELL = '.';
+constexpr char LEFT_CELL = '-';
+
+// The colour pass that takes `colour`, or 0 for none.
+int pass_of_colour(std::int32_t colour) {
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    if (scan::color_order[k] == colour) {
+      return k;
+    }
+  }
+  return 0;
+}
+
+const char* plane_name(const pass_report& pass) { return pass.colour_plane ? "colors" : "screen"; }
+
+// The columns of the text form: header, width, and whether it is right-aligned.
+struct column {
+  std::string_view header;
+  std::size_t width;
+  bool right;
+};
+constexpr column COLUMNS[] = {
+    {"pass", 4, true}, {"  plane", 8, false}, {"target", 8, true},     {"stride", 8, true},
+    {"bits", 7, true}, {"ones", 7, true},     {"rle3_bits", 11, true}, {"share", 8, true},
+};
+enum column_index { PASS, PLANE, TARGET, STRIDE, BITS, ONES, RLE3_BITS, SHARE };
+
+// `part` of `whole` in percent with one decimal, rounded half away from 0.
+void add_share(text_builder& text, std::int64_t part, std::int64_t whole, std::size_t width) {
+  if (whole <= 0) {
+    text.add_padded("-", width, true);  // no report of a match has an empty rle3
+    return;
+  }
+  const std::int64_t scaled = part * 1000;
+  const std::int64_t tenths = (scaled >= 0 ? scaled + whole / 2 : scaled - whole / 2) / whole;
+  const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
+  char buffer[32];
+  text_builder share(buffer);
+  share.add(tenths < 0 ? "-" : "").add(magnitude / 10).add(".").add(magnitude % 10).add("%");
+  text.add_padded(std::string_view(buffer, share.text().size()), width, true);
+}
+
+}  // namespace
+
+text_builder& text_builder::add(std::string_view text) {
+  const std::size_t room = buffer_.size() - size_;
+  const std::size_t length = std::min(room, text.size());
+  std::copy_n(text.data(), length, buffer_.data() + size_);
+  size_ += length;
+  cut_ = cut_ || length < text.size();
+  return *this;
+}
+
+text_builder& text_builder::add(std::int64_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+text_builder& text_builder::add_padded(std::string_view text, std::size_t width, bool right) {
+  const std::size_t pad = width > text.size() ? width - text.size() : 0;
+  constexpr std::string_view SPACES = "                                ";
+  if (right) {
+    add(SPACES.substr(0, std::min(pad, SPACES.size())));
+  }
+  add(text);
+  if (!right) {
+    add(SPACES.substr(0, std::min(pad, SPACES.size())));
+  }
+  return *this;
+}
+
+text_builder& text_builder::add_padded(std::int64_t number, std::size_t width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return add_padded(std::string_view(digits, static_cast<std::size_t>(end - digits)), width, true);
+}
+
+void report_screen(const verification& verified, std::span<const char> bits, screen_report& out) {
+  const scan::replayed_screen& replayed = verified.replayed;
+  // The size of the rle3 of passes 1 to k, for each k, in one walk.
+  std::array<std::size_t, scan::PASS_COUNT> prefix_sizes;
+  runcode::prefix_code_sizes(bits, {replayed.pass_ends.data() + 1, scan::PASS_COUNT}, prefix_sizes);
+  std::size_t previous_size = 0;
+  for (int k = 1; k <= scan::PASS_COUNT; ++k) {
+    pass_report& pass = out.passes[k - 1];
+    const bool colour = k <= scan::COLOR_PASS_COUNT;
+    pass.pass = k;
+    pass.colour_plane = colour;
+    pass.target = colour ? scan::color_order[k] : scan::MARKER_CODE;
+    pass.stride = colour ? scan::strides[k] : scan::strides[0];
+    const std::size_t begin = replayed.pass_ends[k - 1];
+    const std::size_t end = replayed.pass_ends[k];
+    pass.bits = end - begin;
+    pass.ones = static_cast<std::size_t>(
+        std::count(bits.begin() + begin, bits.begin() + end, scan::BIT_ONE));
+    pass.rle3_bits =
+        static_cast<std::int64_t>(prefix_sizes[k - 1]) - static_cast<std::int64_t>(previous_size);
+    previous_size = prefix_sizes[k - 1];
+  }
+  out.bits = bits.size();
+  out.codes = verified.decoded.code_count;
+  out.rle3_bits = previous_size;
+  out.left = 0;
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    const int pass = pass_of_colour(replayed.taken_by[i]);
+    const bool empty = verified.planes.colors[i] == 0;
+    const char shown = empty       ? EMPTY_CELL
+                       : pass == 0 ? LEFT_CELL
+                                   : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
+    out.left += !empty && pass == 0 ? 1 : 0;
+    out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] = shown;
+  }
+}
+
+std::size_t format_report_text(const screen_report& report, std::span<char> out) {
+  text_builder text(out);
+  for (const column& c : COLUMNS) {
+    text.add_padded(c.header, c.width, c.right);
+  }
+  text.add("\n");
+  const auto total = static_cast<std::int64_t>(report.rle3_bits);
+  std::size_t ones = 0;
+  for (const pass_report& pass : report.passes) {
+    text.add_padded(pass.pass, COLUMNS[PASS].width)
+        .add("  ")
+        .add_padded(plane_name(pass), COLUMNS[PLANE].width - 2, false)
+        .add_padded(pass.target, COLUMNS[TARGET].width)
+        .add_padded(pass.stride, COLUMNS[STRIDE].width)
+        .add_padded(static_cast<std::int64_t>(pass.bits), COLUMNS[BITS].width)
+        .add_padded(static_cast<std::int64_t>(pass.ones), COLUMNS[ONES].width)
+        .add_padded(pass.rle3_bits, COLUMNS[RLE3_BITS].width);
+    add_share(text, pass.rle3_bits, total, COLUMNS[SHARE].width);
+    text.add("\n");
+    ones += pass.ones;
+  }
+  text.add_padded("all", COLUMNS[PASS].width, true)
+      .add_padded("", COLUMNS[PLANE].width + COLUMNS[TARGET].width + COLUMNS[STRIDE].width, false)
+      .add_padded(static_cast<std::int64_t>(report.bits), COLUMNS[BITS].width)
+      .add_padded(static_cast<std::int64_t>(ones), COLUMNS[ONES].width)
+      .add_padded(total, COLUMNS[RLE3_BITS].width);
+  add_share(text, total, total, COLUMNS[SHARE].width);
+  text.add("\ncodes: ")
+      .add(static_cast<std::int64_t>(report.codes))
+      .add("; left: ")
+      .add(static_cast<std::int64_t>(report.left))
+      .add(
+          " colour cells that no pass took\n\n"
+          "pass map: the pass that took each colour cell (1-9, a-e for 10-14), . empty, "
+          "- left\n");
+  for (const auto& row : report.pass_map) {
+    text.add({row.data(), row.size()}).add("\n");
+  }
+  return text.text().size();
+}
+
+std::size_t format_report_json(const screen_report& report, std::span<char> out) {
+  text_builder json(out);
+  auto field = [&json](std::string_view key, std::int64_t value, bool last = false) {
+    json.add("\"").add(key).add("\": ").add(value).add(last ? "" : ", ");
+  };
+  json.add("{\n  ");
+  field("bits", static_cast<std::int64_t>(report.bits));
+  field("codes", static_cast<std::int64_t>(report.codes));
+  field("rle3_bits", static_cast<std::int64_t>(report.rle3_bits));
+  field("left", static_cast<std::int64_t>(report.left), true);
+  json.add(",\n  \"passes\": [\n");
+  for (const pass_report& pass : report.passes) {
+    json.add("    {");
+    field("pass", pass.pass);
+    json.add("\"plane\": \"").add(plane_name(pass)).add("\", ");
+    field("target", pass.target);
+    field("stride", pass.stride);
+    field("bits", static_cast<std::int64_t>(pass.bits));
+    field("ones", static_cast<std::int64_t>(pass.ones));
+    field("rle3_bits", pass.rle3_bits, true);
+    json.add(pass.pass == scan::PASS_COUNT ? "}\n" : "},\n");
+  }
+  json.add("  ],\n  \"pass_map\": [\n");
+  for (std::size_t r = 0; r < report.pass_map.size(); ++r) {
+    // The map holds only digits, letters, '.' and '-': nothing to escape.
+    json.add("    \"")
+        .add({report.pass_map[r].data(), report.pass_map[r].size()})
+        .add(r + 1 == report.pass_map.size() ? "\"\n" : "\",\n");
+  }
+  json.add("  ]\n}\n");
+  return json.text().size();
+}
+
+}  // namespace pipeline
