@@ -40,11 +40,23 @@ void hold_fatal_events();
 void release_fatal_events();
 
 // Waits until no other run that locks the current folder holds it, but no
-// longer than `patience_ms`, then holds it until the process ends. Leaves no
-// file behind. Where the system or the file system has no such lock, or
-// the wait runs out (a wrapper like flock(1) may hold the same lock for
-// this very run), it returns without the lock.
-void lock_working_folder(int patience_ms);
+// longer than `patience_ms`, then holds it until the process ends, and sets
+// `held`. Leaves no file behind. Where the system or the file system has no
+// such lock, or the wait runs out (a wrapper like flock(1) may hold the same
+// lock for this very run), it returns without the lock.
+// Returns: 0, or why the folder could not be opened to be locked.
+int lock_working_folder(int patience_ms, bool& held);
+
+// Calls `visit` with each name in the current folder, "." and ".." aside.
+// Returns: 0, or why the folder could not be read.
+int list_folder(void (*visit)(const char* name, void* context), void* context);
+
+// True when no process has id `id`; false when one does, even one that this
+// process may not signal or open.
+bool process_is_gone(long id);
+
+// True when something has the name `name`, a dangling link included.
+bool name_exists(const char* name);
 
 // Opens `name` for reading, in binary. A folder is EISDIR.
 int open_for_reading(const char* name, int& fd);
@@ -66,6 +78,13 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 // a delayed write that failed.
 int close_file(int fd);
 
+// Has what was written to `fd` reach the disk.
+int flush_file(int fd);
+
+// Has the names changed in the current folder reach the disk, where the
+// system lets a folder be flushed at all.
+void flush_folder();
+
 // EISDIR when `name` is a folder itself, not a link to one; on Windows
 // EACCES when it is a read-only file, which a replace is refused; else 0.
 int check_replaceable(const char* name);
@@ -84,6 +103,11 @@ int remove_file(const char* name);
 
 // A number that no other running process has.
 long process_id();
+
+// A number that differs from call to call and from process to process, even
+// between processes with the same id (in containers, say), though not one
+// an attacker cannot guess.
+unsigned long long random_number();
 
 // The standard streams' descriptors, the same in the C runtime of every
 // system; write_some() writes to them.

@@ -120,6 +120,7 @@ TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
   write_file(rle3_path, "old rle3");
   stage_both();
   files::test_faults.backup_error = EPERM;  // a file system without hard links
+  files::test_faults.copy_error = ENOSPC;   // and no room for a copy
   files::test_faults.second_replace_error = EACCES;
   const files::commit_result committed = files::commit_pair(bits, rle3);
   EXPECT_EQ(committed.error, EACCES);
