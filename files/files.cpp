@@ -575,6 +575,8 @@ void discard_file(staged_file& staged) {
   }
 }
 
+void console_event_for_tests() { platform::console_event_for_tests(); }
+
 int write_standard_output(std::span<const char> bytes, output_mode mode) {
   platform::set_standard_output_mode(mode);
   return write_all(platform::STANDARD_OUTPUT, bytes);

@@ -157,6 +157,13 @@ struct injected_faults {
 };
 extern injected_faults test_faults;
 
+// Calls, on the calling thread, what Windows calls on a thread of its own
+// when Ctrl-C, Ctrl-Break or closing the console would end the process: it
+// waits until no commit or staging holds the files, removes the staged
+// files, and from then on holds the files for ever, since the process is
+// about to end. Does nothing on POSIX, where signals take that part.
+void console_event_for_tests();
+
 }  // namespace files
 
 #endif  // SCREEN_ENCODER_FILES_FILES_H

@@ -33,6 +33,10 @@ int prepare_standard_streams();
 // ends without going on to change files.
 void on_fatal_event(void (*cleanup)());
 
+// Has this thread do what the system does on a console event that ends the
+// process, for a test; does nothing where there is no such event.
+void console_event_for_tests();
+
 // Holds those events back until the matching release_fatal_events(); holds
 // nest. An event that comes while they are held takes effect at the last
 // release, after the calls in between have all been made.

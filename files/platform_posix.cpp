@@ -101,6 +101,8 @@ void on_fatal_event(void (*cleanup)()) {
   }
 }
 
+void console_event_for_tests() {}
+
 void hold_fatal_events() {
   if (held_depth++ == 0) {
     const sigset_t set = every_signal();
