@@ -181,6 +181,26 @@ TEST_F(WindowsRun, DecoderVerifiesAndWritesTheBitsWithNoCarriageReturn) {
   EXPECT_EQ(missing.err, "screen-decoder: cannot read rle3: No such file or directory\r\n");
 }
 
+TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
+  // As a run killed between its two replaces leaves the folder; no process
+  // has an odd id.
+  const std::string stopped = "999999999-abc";
+  fs::copy_file(FIXTURES / "drawn" / "screen.bin", folder.path() / "screen.bin");
+  write_file(folder.path() / "bits", read_file(FIXTURES / "drawn" / "bits"));
+  write_file(folder.path() / "rle3", read_file(FIXTURES / "ten-sixes" / "rle3"));
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(FIXTURES / "drawn" / "rle3"));
+  write_file(folder.path() / ("bits.old" + stopped), read_file(FIXTURES / "ten-sixes" / "bits"));
+  const run_result result = run_program(ENCODER, folder.path());
+  EXPECT_EQ(result.exit_status, 1u);
+  EXPECT_EQ(result.err,
+            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
+            "its pair\r\n"
+            "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "rle3", "screen.bin"}));
+}
+
 // The console handler leaves the file layer held for ever, as it would in a
 // process about to end, so its test runs in a process of its own: this
 // runner again, told so by this variable, which names the folder.
