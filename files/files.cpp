@@ -6,9 +6,9 @@
 // SIGKILL, leaves names that tell how far it got. R is the run's id (its
 // process id and a random part), the same for all of a run's names:
 //
-//   stage      create F.tmpR, write, flush; then the same for S.tmpR
+//   stage      create F.tmpR and write it; then the same for S.tmpR
 //   commit     keep the old F as F.oldR (a link, else a copy); rename
-//              F.tmpR -> F; rename S.tmpR -> S; remove F.oldR; flush "."
+//              F.tmpR -> F; rename S.tmpR -> S; remove F.oldR
 //   roll back  (S cannot be replaced) rename F -> F.tmpR; rename F.oldR -> F;
 //              then discard
 //   discard    remove S.tmpR, then F.tmpR
@@ -24,6 +24,10 @@
 //     maybe F.oldR                                       F.oldR; should S still
 //                                                        fail, roll back
 //   F.oldR alone              both are new             remove F.oldR
+//
+// Nothing is flushed to the disk (fsync): that made a whole run about 1.5
+// times as long, against a crash of the system, not of the run; ext4, by
+// default, writes a file's data before a rename that puts it over another.
 
 #include "files.h"
 
@@ -97,11 +101,6 @@ void about_to_change() {
 int create_new(const char* name, int& fd) {
   about_to_change();
   return platform::create_new_file(name, fd);
-}
-
-int flush(int fd) {
-  about_to_change();
-  return platform::flush_file(fd);
 }
 
 int replace(const char* from, const char* to) {
@@ -485,11 +484,6 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
     std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
   }
   int error = write_all(fd, bytes, true);
-  // Flushed now, so that once it has the real name a crash of the system
-  // cannot leave that name on a file whose blocks were never written.
-  if (error == 0) {
-    error = flush(fd);
-  }
   // The close reports what a delayed write could not do, on a full disk say.
   int close_error = platform::close_file(fd);
   if (close_error == 0) {
@@ -563,7 +557,6 @@ commit_result commit_pair(staged_file& first, staged_file& second) {
   if (was_kept) {
     remove_name(kept);
   }
-  platform::flush_folder();
   return {};
 }
 

@@ -82,7 +82,7 @@ struct staged_file {
 };
 
 // Writes `bytes` into a new temporary file beside `name`, named
-// "<name>.tmp<run id>", flushes it to the disk and closes it. The run id is
+// "<name>.tmp<run id>", and closes it. The run id is
 // the process id and a random part that stays the same for the files a
 // process stages; a name that is taken (by a run that was killed, say) is
 // skipped, never touched, and the random part drawn again. A failing close
@@ -112,8 +112,7 @@ struct commit_result {
 // place before `second`; meanwhile the first one's old file is kept under a
 // second name, "<name>.old<run id>", a hard link or else a copy, to put it
 // back. Where neither can be made the first stays new when the second
-// fails, and the result says so. The folder is flushed to the disk after
-// the last change. Leaves nothing staged.
+// fails, and the result says so. Leaves nothing staged.
 // Requires: both staged by this process.
 commit_result commit_pair(staged_file& first, staged_file& second);
 
@@ -151,8 +150,8 @@ struct injected_faults {
   int second_replace_error = 0;  // putting a pair's second file in place fails so
   int zero_writes = 0;           // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
-  // Runs before each call that changes a file: a create, a write, a flush,
-  // a link, a rename or a remove.
+  // Runs before each call that changes a file: a create, a write, a link,
+  // a rename or a remove.
   void (*before_each_change)() = nullptr;
 };
 extern injected_faults test_faults;

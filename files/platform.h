@@ -82,13 +82,6 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 // a delayed write that failed.
 int close_file(int fd);
 
-// Has what was written to `fd` reach the disk.
-int flush_file(int fd);
-
-// Has the names changed in the current folder reach the disk, where the
-// system lets a folder be flushed at all.
-void flush_folder();
-
 // EISDIR when `name` is a folder itself, not a link to one; on Windows
 // EACCES when it is a read-only file, which a replace is refused; else 0.
 int check_replaceable(const char* name);

@@ -55,9 +55,6 @@ extern "C" void clean_up_and_die(int signal_number) {
 int held_depth = 0;
 sigset_t mask_before_hold;
 
-// The current folder, open while the process holds its lock.
-int folder_fd = -1;
-
 // Scatters the bits of `x` over the whole word (splitmix64's finaliser).
 std::uint64_t mix(std::uint64_t x) {
   x ^= x >> 30;
@@ -134,7 +131,6 @@ int lock_working_folder(int patience_ms, bool& held) {
     }
     usleep(POLL_MS * 1000);
   }
-  folder_fd = fd;
   held = true;
   return 0;
 }
@@ -206,28 +202,6 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 }
 
 int close_file(int fd) { return close(fd) == 0 ? 0 : errno; }
-
-int flush_file(int fd) {
-  for (;;) {
-    if (fsync(fd) == 0) {
-      return 0;
-    }
-    if (errno != EINTR) {
-      return errno;
-    }
-  }
-}
-
-void flush_folder() {
-  // The lock's descriptor, if the run has one, saves an open.
-  const int fd = folder_fd >= 0 ? folder_fd : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    (void)fsync(fd);  // the names are in place: a failure here changes nothing
-    if (fd != folder_fd) {
-      close(fd);
-    }
-  }
-}
 
 int check_replaceable(const char* name) {
   struct stat info;

@@ -302,17 +302,6 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 
 int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
-int flush_file(int fd) {
-  const intptr_t handle = _get_osfhandle(fd);
-  if (handle == -1) {
-    return EBADF;
-  }
-  return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) ? 0 : last_errno();
-}
-
-// The replaces are written through to the disk already.
-void flush_folder() {}
-
 int check_replaceable(const char* name) {
   const DWORD attributes = attributes_of(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
