@@ -27,7 +27,7 @@ cc -O2 -o "$tmp/kill_at_random" scripts/kill_at_random.c
 work="$tmp/work"
 mkdir "$work" "$tmp/a" "$tmp/b"
 cp examples/colors.bin examples/screen.bin "$tmp/a/"
-cp tests/fixtures/drawn/colors.bin tests/fixtures/drawn/screen.bin "$tmp/b/"
+cp tests/fixtures/random-text/colors.bin tests/fixtures/random-text/screen.bin "$tmp/b/"
 cp "$tmp/a/colors.bin" "$tmp/a/screen.bin" "$work/"
 (cd "$work" && "$encoder" >/dev/null)
 
@@ -37,7 +37,8 @@ agrees() {
     { cmp -s "$work/bits" "$tmp/old-bits" && cmp -s "$work/rle3" "$tmp/old-rle3"; }
 }
 
-killed=0 finished=0 torn_after_kill=0 torn_after_next=0 leftovers=0 recovered_lines=0
+killed=0 finished=0 torn_after_kill=0 torn_after_next=0 leftovers=0 finished_lines=0 undone_lines=0
+left_after_kill=0
 for ((round = 0; round < rounds; ++round)); do
   inputs="$tmp/a"
   ((round % 2 == 0)) && inputs="$tmp/b"
@@ -51,13 +52,16 @@ for ((round = 0; round < rounds; ++round)); do
     *) finished=$((finished + 1)) ;;
   esac
   agrees || torn_after_kill=$((torn_after_kill + 1))
+  others=$(cd "$work" && ls -A | grep -cvxE 'bits|rle3|colors\.bin|screen\.bin' || true)
+  ((others == 0)) || left_after_kill=$((left_after_kill + 1))
 
   mv "$work/colors.bin" "$tmp/colors.bin"
   if (cd "$work" && "$encoder" >/dev/null 2>"$tmp/err"); then
     echo "kill_stress.sh: round $round: a run without colors.bin succeeded" >&2
     exit 1
   fi
-  grep -q "a run that was stopped" "$tmp/err" && recovered_lines=$((recovered_lines + 1))
+  grep -q "^screen-encoder: finished the commit" "$tmp/err" && finished_lines=$((finished_lines + 1))
+  grep -q "^screen-encoder: undid the commit" "$tmp/err" && undone_lines=$((undone_lines + 1))
   mv "$tmp/colors.bin" "$work/colors.bin"
   agrees || torn_after_next=$((torn_after_next + 1))
   others=$(cd "$work" && ls -A | grep -cvxE 'bits|rle3|colors\.bin|screen\.bin' || true)
@@ -66,7 +70,8 @@ done
 
 echo "rounds: $rounds (killed during the run: $killed, ended before the kill: $finished)"
 echo "pairs that disagree right after the kill: $torn_after_kill"
-echo "runs after a kill that said they put a stopped commit right: $recovered_lines"
+echo "kills that left files beside the four: $left_after_kill"
+echo "next runs that finished a stopped commit: $finished_lines, that undid one: $undone_lines"
 echo "pairs that disagree after the next run: $torn_after_next"
 echo "files left beside the four after the next run: $leftovers"
 ((torn_after_next == 0 && leftovers == 0))
