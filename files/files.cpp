@@ -250,11 +250,11 @@ struct left_by_run {
   bool first_kept;
 };
 
-// The runs found in one listing of the folder.
+// The runs of processes that no longer run, found in one listing of the
+// folder.
 struct runs_found {
   const char* first;
   const char* second;
-  bool gone_only;  // only the runs of processes that no longer run
   static constexpr int CAPACITY = 64;
   left_by_run runs[CAPACITY];
   int count = 0;
@@ -297,7 +297,7 @@ void note_entry(const char* entry, void* context) {
   if (run == nullptr) {
     // This process has staged nothing yet: a name with its id is an earlier
     // process's.
-    if (found.gone_only && pid != platform::process_id() && !platform::process_is_gone(pid)) {
+    if (pid != platform::process_id() && !platform::process_is_gone(pid)) {
       return;
     }
     if (found.count == runs_found::CAPACITY) {
@@ -356,7 +356,6 @@ recovery_result recover_stopped_commits(const char* first, const char* second) {
   for (int pass = 0; again && pass < MOST_PASSES; ++pass) {
     found.first = first;
     found.second = second;
-    found.gone_only = true;
     found.count = 0;
     found.more = false;
     if (platform::list_folder(note_entry, &found) != 0) {
@@ -417,7 +416,6 @@ bool stopped_commit_in_folder(const char* first, const char* second) {
   static runs_found found;
   found.first = first;
   found.second = second;
-  found.gone_only = true;
   found.count = 0;
   found.more = false;
   if (platform::list_folder(note_entry, &found) != 0) {

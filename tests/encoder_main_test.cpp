@@ -379,9 +379,6 @@ TEST_F(EncoderRun, ReportsAClosedPipeAndKeepsTheOldFiles) {
 
 TEST_F(EncoderRun, ClosesEveryFileItOpens) {
   // Standard streams, the folder's lock and one file at a time: five.
-  if (testing_support::handled_by_the_runtime(SIGSEGV)) {
-    GTEST_SKIP() << "a sanitizer's runtime opens descriptors of its own";
-  }
   use_fixture("drawn");
   leave_old_outputs();
   run_options options;
