@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Kills screen-encoder with SIGKILL at random moments, on the disk of the
 # build folder, and checks what each kill leaves. A round: new inputs go
-# into the folder (two screens in turn, so that the old pair and the new
-# one differ), the encoder starts and is killed after a random 0 to MAX
+# into the folder, of the one of two screens that the pair there does not
+# code, and the encoder starts and is killed after a random 0 to MAX
 # microseconds; the pair must then agree, that is screen-decoder accepts it
 # or both files are the old pair's. Then a run with colors.bin missing must
 # fail, put right what the kill left and leave a pair that agrees and no
@@ -28,8 +28,9 @@ work="$tmp/work"
 mkdir "$work" "$tmp/a" "$tmp/b"
 cp examples/colors.bin examples/screen.bin "$tmp/a/"
 cp tests/fixtures/random-text/colors.bin tests/fixtures/random-text/screen.bin "$tmp/b/"
-cp "$tmp/a/colors.bin" "$tmp/a/screen.bin" "$work/"
-(cd "$work" && "$encoder" >/dev/null)
+(cd "$tmp/a" && "$encoder" >/dev/null)
+(cd "$tmp/b" && "$encoder" >/dev/null)
+cp "$tmp/a/colors.bin" "$tmp/a/screen.bin" "$tmp/a/bits" "$tmp/a/rle3" "$work/"
 
 # agrees: the decoder accepts the pair, or it is the old one.
 agrees() {
@@ -40,8 +41,10 @@ agrees() {
 killed=0 finished=0 torn_after_kill=0 torn_after_next=0 leftovers=0 finished_lines=0 undone_lines=0
 left_after_kill=0
 for ((round = 0; round < rounds; ++round)); do
+  # The other screen than the pair in the folder codes, whether the last
+  # kill let that pair be replaced or not.
   inputs="$tmp/a"
-  ((round % 2 == 0)) && inputs="$tmp/b"
+  cmp -s "$work/rle3" "$tmp/a/rle3" && inputs="$tmp/b"
   cp "$inputs/colors.bin" "$inputs/screen.bin" "$work/"
   cp "$work/bits" "$tmp/old-bits"
   cp "$work/rle3" "$tmp/old-rle3"
