@@ -401,37 +401,55 @@ std::optional<testing_support::run_as> unprivileged_user() {
   return testing_support::run_as{nobody->pw_uid, nobody->pw_gid};
 }
 
-TEST_F(EncoderRun, SaysSoWhenTheOldBitsCanBeNeitherLinkedNorCopied) {
+TEST_F(EncoderRun, CopiesAnOldBitsItMayNotLinkOrSaysSo) {
   // An old bits of another user's, which Linux's fs.protected_hardlinks
-  // keeps from being linked, and which cannot be read to be copied.
+  // keeps from being linked unless this user may write it; may it not even
+  // be read, there is no copy either.
   const auto user = unprivileged_user();
   if (!user || read_file("/proc/sys/fs/protected_hardlinks") != "1\n") {
     GTEST_SKIP() << "needs root and fs.protected_hardlinks = 1";
   }
+  const struct {
+    const char* what;
+    fs::perms others;
+    std::string err;
+  } cases[] = {
+      {"readable: copied and put back", fs::perms::others_read,
+       "screen-encoder: cannot replace rle3: Is a directory\n"},
+      {"unreadable: bits is left new", fs::perms::none,
+       "screen-encoder: cannot replace rle3: Is a directory\n"
+       "screen-encoder: bits is the new one beside the old rle3: the old bits could not be put "
+       "back\n"},
+  };
   use_fixture("drawn");
-  leave_old_outputs();
-  fs::permissions(folder.path() / "bits", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(chown(folder.path().c_str(), user->uid, user->gid), 0);
-  run_options options;
-  options.user = user;
-  // A folder takes the name "rle3" after the check made before writing.
-  const auto result = run_held_at_the_map(
-      folder.path(),
-      [&](pid_t) {
-        fs::remove(folder.path() / "rle3");
-        fs::create_directories(folder.path() / "rle3" / "inside");
-      },
-      options);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            "screen-encoder: cannot replace rle3: Is a directory\n"
-            "screen-encoder: bits is the new one beside the old rle3: the old bits could not "
-            "be put back\n");
-  // bits goes first.
-  EXPECT_EQ(output("bits"), read_file(FIXTURES / "drawn" / "bits"));
-  EXPECT_TRUE(fs::is_directory(folder.path() / "rle3" / "inside"));
-  EXPECT_EQ(folder_entries(folder.path()),
-            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.path() / "rle3");
+    fs::remove(folder.path() / "bits");  // the copy put back is this user's
+    leave_old_outputs();
+    fs::permissions(folder.path() / "bits",
+                    fs::perms::owner_read | fs::perms::owner_write | c.others);
+    run_options options;
+    options.user = user;
+    // A folder takes the name "rle3" after the check made before writing.
+    const auto result = run_held_at_the_map(
+        folder.path(),
+        [&](pid_t) {
+          fs::remove(folder.path() / "rle3");
+          fs::create_directories(folder.path() / "rle3" / "inside");
+        },
+        options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    // bits goes first.
+    EXPECT_EQ(output("bits"), c.others == fs::perms::none
+                                  ? read_file(FIXTURES / "drawn" / "bits")
+                                  : "old bits");
+    EXPECT_TRUE(fs::is_directory(folder.path() / "rle3" / "inside"));
+    EXPECT_EQ(folder_entries(folder.path()),
+              (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  }
 }
 
 TEST_F(EncoderRun, GoesOnWithoutTheLockWhereTheFolderCannotBeRead) {
