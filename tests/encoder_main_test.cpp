@@ -675,4 +675,23 @@ TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeft) {
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
 
+TEST_F(EncoderRun, SaysSoWhenAStoppedCommitCannotBeFinished) {
+  // Killed between its replaces, with no old bits kept, and a folder has
+  // taken the name rle3 since: the stopped run's rle3 is left for later.
+  use_fixture("drawn");
+  const std::string stopped = std::to_string(a_process_that_is_gone()) + "-abc";
+  write_file(folder.path() / "bits", read_file(FIXTURES / "drawn" / "bits"));
+  fs::create_directories(folder.path() / "rle3" / "inside");
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(FIXTURES / "drawn" / "rle3"));
+  const auto result = run();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-encoder: cannot finish the commit of a run that was stopped: cannot "
+            "replace rle3: Is a directory\n"
+            "screen-encoder: cannot replace rle3: Is a directory\n");
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "rle3.tmp" + stopped,
+                                      "screen.bin"}));
+}
+
 }  // namespace
