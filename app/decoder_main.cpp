@@ -209,6 +209,11 @@ int main(int argc, char** argv) {
       return TROUBLE;
     case pipeline::verdict::mismatch:
       files::report_message(PROGRAM, result.message);
+      if (files::stopped_commit_in_folder("bits", "rle3")) {
+        files::report_message(PROGRAM,
+                              "this folder holds a commit that a stopped screen-encoder began; "
+                              "running screen-encoder here finishes it");
+      }
       return MISMATCH;
     case pipeline::verdict::match:
       break;

@@ -3,9 +3,13 @@
 //
 // Exit status 0 on success. On any failure, 1, with a message on standard
 // error naming the file and the reason; "bits" and "rle3" are then both as
-// they were, never a part of a file or a new file beside an old one.
+// they were, never a part of a file or a new file beside an old one. A run
+// that was stopped part way, even by SIGKILL, may leave them so, with its
+// staged files: the next run puts that right first.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "pipeline.h"
 #include "files.h"
@@ -28,8 +32,9 @@ files::staged_file staged_bits;
 files::staged_file staged_rle3;
 
 int fail(const char* what, const char* name, int error) {
-  files::discard_file(staged_bits);
+  // The later staged first, as the file layer asks.
   files::discard_file(staged_rle3);
+  files::discard_file(staged_bits);
   files::report_error(PROGRAM, what, name, error);
   return 1;
 }
@@ -52,7 +57,35 @@ int main() {
   }
   // Runs in one folder take turns, so that each pair of outputs comes from
   // one run's inputs.
-  files::lock_working_folder();
+  const files::folder_lock lock = files::lock_working_folder();
+  if (lock.open_error != 0) {
+    char message[256];
+    std::snprintf(message, sizeof message,
+                  "cannot lock the current folder: %s; going on without the lock",
+                  std::strerror(lock.open_error));
+    files::report_message(PROGRAM, message);
+  }
+  // Only a run that has the folder to itself may take another's files for
+  // a stopped run's; it does so before anything can fail, so that even a
+  // failing run leaves a pair that agrees.
+  if (lock.held) {
+    const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
+    if (recovered.finished > 0) {
+      files::report_message(PROGRAM,
+                            "finished the commit of a run that was stopped: bits and rle3 "
+                            "are its pair");
+    }
+    if (recovered.undone > 0) {
+      files::report_message(PROGRAM,
+                            "undid the commit of a run that was stopped: bits and rle3 are "
+                            "as they were before it");
+    }
+    if (recovered.error != 0) {
+      files::report_error(PROGRAM,
+                          "cannot finish the commit of a run that was stopped: cannot replace",
+                          "rle3", recovered.error);
+    }
+  }
   // Both inputs are read before anything is written.
   if (const int error = files::read_file_start("colors.bin", colors.bytes, colors.size)) {
     return fail("cannot read", "colors.bin", error);

@@ -25,13 +25,46 @@ namespace files {
 // Returns: 0, or EBADF when standard output is closed.
 int prepare_process();
 
+// What lock_working_folder() got.
+struct folder_lock {
+  bool held = false;   // the run has the folder to itself
+  int open_error = 0;  // why the folder could not be opened to lock it, or 0
+};
+
 // Waits until no other run in the current folder holds the folder, then
 // holds it until the process ends, so that runs in one folder take turns.
 // Leaves no lock file. Waits two seconds at most, then goes on without the
 // lock: a run that holds a folder longer is stuck, or is a wrapper such as
-// flock(1) holding it for this very run. Does nothing where the system has
-// no such lock.
-void lock_working_folder();
+// flock(1) holding it for this very run. Goes on without it, too, where the
+// system has no such lock, and where the folder cannot be opened to lock
+// it (on POSIX one that may be searched and written but not read, mode 733
+// say): then `open_error` says why.
+folder_lock lock_working_folder();
+
+// What recover_stopped_commits() did to the pair.
+struct recovery_result {
+  int finished = 0;  // commits of stopped runs completed: the pair is theirs
+  int undone = 0;    // commits of stopped runs undone, which changed a file
+  int error = 0;     // why `second` could not be put in place to finish one,
+                     // which is then left for a later run to finish
+};
+
+// Puts right what runs that were stopped part way (killed, even by SIGKILL,
+// or cut off by a crash) left of the pair `first` and `second` in the
+// current folder: a commit that had put `first` in place is finished, one
+// that had not is undone, and their staged files and kept old files are
+// removed. Only names of the shapes stage_file() and commit_pair() make are
+// touched, and only those of processes that no longer run; a name with this
+// process's own id is an earlier process's, since ids are reused.
+// Requires: the folder lock held, and nothing staged yet by this process.
+// Returns: what changed `first` or `second`; removing leftovers is not
+// counted.
+recovery_result recover_stopped_commits(const char* first, const char* second);
+
+// True when the current folder holds a commit of `first` and `second` that
+// a stopped run began and no run has finished: `first` is new beside the
+// old `second`. Changes nothing; recover_stopped_commits() finishes it.
+bool stopped_commit_in_folder(const char* first, const char* second);
 
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
 // and sets `size` to the number of bytes read: it reads on until the buffer
@@ -49,8 +82,10 @@ struct staged_file {
 };
 
 // Writes `bytes` into a new temporary file beside `name`, named
-// "<name>.tmp<process id>-<n>" with the first n whose name is free (one left
-// by a killed run is skipped, never touched), and closes it. A failing close
+// "<name>.tmp<run id>", and closes it. The run id is
+// the process id and a random part that stays the same for the files a
+// process stages; a name that is taken (by a run that was killed, say) is
+// skipped, never touched, and the random part drawn again. A failing close
 // is a failure. On failure nothing is left behind. At most four files are
 // staged at once; `staged` must stay where it is until it is committed or
 // discarded. Changes: `staged`.
@@ -71,15 +106,19 @@ struct commit_result {
 
 // Puts two staged files in place as one step: afterwards both names hold
 // their new files, or, on failure, both hold what they held before. An event
-// that would end the process waits until the step is done. While the second
-// file is put in place, the first one's old file is kept under a second name
-// (a hard link, named as a temporary file) to put it back; where no such
-// name can be made (a file system without hard links) the first stays new
-// when the second fails, and the result says so. Leaves nothing staged.
-// Requires: both staged.
+// that would end the process waits until the step is done, and a run
+// stopped even so (by SIGKILL) leaves names from which the next
+// recover_stopped_commits() finishes or undoes the step. `first` is put in
+// place before `second`; meanwhile the first one's old file is kept under a
+// second name, "<name>.old<run id>", a hard link or else a copy, to put it
+// back. Where neither can be made the first stays new when the second
+// fails, and the result says so. Leaves nothing staged.
+// Requires: both staged by this process.
 commit_result commit_pair(staged_file& first, staged_file& second);
 
 // Removes a staged file that will not be committed; does nothing if none is.
+// Of two staged files the second is discarded first, so that a run stopped
+// in between leaves the first alone, which is never taken for a commit.
 void discard_file(staged_file& staged);
 
 // How standard output takes the bytes: `text` for what people read, where
@@ -106,11 +145,23 @@ void report_message(const char* program, const char* message);
 // see the file layer handle them. Programs leave them all at their defaults.
 struct injected_faults {
   int close_error = 0;           // every close of a staged file fails so
-  int backup_error = 0;          // making the second name of a pair\'s old first file fails so
+  int backup_error = 0;          // the link to a pair's old first file fails so
+  int copy_error = 0;            // a copy of a pair's old first file fails so
   int second_replace_error = 0;  // putting a pair's second file in place fails so
+  int zero_writes = 0;           // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
+  // Runs before each call that changes a file: a create, a write, a link,
+  // a rename or a remove.
+  void (*before_each_change)() = nullptr;
 };
 extern injected_faults test_faults;
+
+// Calls, on the calling thread, what Windows calls on a thread of its own
+// when Ctrl-C, Ctrl-Break or closing the console would end the process: it
+// waits until no commit or staging holds the files, removes the staged
+// files, and from then on holds the files for ever, since the process is
+// about to end. Does nothing on POSIX, where signals take that part.
+void console_event_for_tests();
 
 }  // namespace files
 

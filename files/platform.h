@@ -33,6 +33,10 @@ int prepare_standard_streams();
 // ends without going on to change files.
 void on_fatal_event(void (*cleanup)());
 
+// Has this thread do what the system does on a console event that ends the
+// process, for a test; does nothing where there is no such event.
+void console_event_for_tests();
+
 // Holds those events back until the matching release_fatal_events(); holds
 // nest. An event that comes while they are held takes effect at the last
 // release, after the calls in between have all been made.
@@ -40,11 +44,23 @@ void hold_fatal_events();
 void release_fatal_events();
 
 // Waits until no other run that locks the current folder holds it, but no
-// longer than `patience_ms`, then holds it until the process ends. Leaves no
-// file behind. Where the system or the file system has no such lock, or
-// the wait runs out (a wrapper like flock(1) may hold the same lock for
-// this very run), it returns without the lock.
-void lock_working_folder(int patience_ms);
+// longer than `patience_ms`, then holds it until the process ends, and sets
+// `held`. Leaves no file behind. Where the system or the file system has no
+// such lock, or the wait runs out (a wrapper like flock(1) may hold the same
+// lock for this very run), it returns without the lock.
+// Returns: 0, or why the folder could not be opened to be locked.
+int lock_working_folder(int patience_ms, bool& held);
+
+// Calls `visit` with each name in the current folder, "." and ".." aside.
+// Returns: 0, or why the folder could not be read.
+int list_folder(void (*visit)(const char* name, void* context), void* context);
+
+// True when no process has id `id`; false when one does, even one that this
+// process may not signal or open.
+bool process_is_gone(long id);
+
+// True when something has the name `name`, a dangling link included.
+bool name_exists(const char* name);
 
 // Opens `name` for reading, in binary. A folder is EISDIR.
 int open_for_reading(const char* name, int& fd);
@@ -84,6 +100,11 @@ int remove_file(const char* name);
 
 // A number that no other running process has.
 long process_id();
+
+// A number that differs from call to call and from process to process, even
+// between processes with the same id (in containers, say), though not one
+// an attacker cannot guess.
+unsigned long long random_number();
 
 // The standard streams' descriptors, the same in the C runtime of every
 // system; write_some() writes to them.

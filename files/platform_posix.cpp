@@ -1,13 +1,17 @@
 // The file layer's system calls on POSIX systems.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform.h"
 
@@ -51,6 +55,15 @@ extern "C" void clean_up_and_die(int signal_number) {
 int held_depth = 0;
 sigset_t mask_before_hold;
 
+// Scatters the bits of `x` over the whole word (splitmix64's finaliser).
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9u;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
 
 int prepare_standard_streams() {
@@ -85,6 +98,8 @@ void on_fatal_event(void (*cleanup)()) {
   }
 }
 
+void console_event_for_tests() {}
+
 void hold_fatal_events() {
   if (held_depth++ == 0) {
     const sigset_t set = every_signal();
@@ -98,21 +113,56 @@ void release_fatal_events() {
   }
 }
 
-void lock_working_folder(int patience_ms) {
+int lock_working_folder(int patience_ms, bool& held) {
+  held = false;
   // The descriptor stays open, and so the lock held, until the process
-  // ends. A file system without flock runs unlocked.
-  const int fd = open(".", O_RDONLY | O_CLOEXEC);
+  // ends. flock() needs a descriptor open for reading or writing; a folder
+  // opens only for reading, which its mode may forbid.
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    return;
+    return errno;
   }
   constexpr int POLL_MS = 5;
   for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += POLL_MS) {
+    // A file system without flock runs unlocked.
     if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= patience_ms) {
       close(fd);
-      return;
+      return 0;
     }
     usleep(POLL_MS * 1000);
   }
+  held = true;
+  return 0;
+}
+
+int list_folder(void (*visit)(const char* name, void* context), void* context) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) {
+    return errno;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      visit(entry->d_name, context);
+    }
+    errno = 0;
+  }
+  const int error = errno;
+  closedir(folder);
+  return error;
+}
+
+bool process_is_gone(long id) {
+  if (id <= 0 || static_cast<long>(static_cast<pid_t>(id)) != id) {
+    return true;  // no process has such an id
+  }
+  // EPERM: it runs, as another user's.
+  return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+bool name_exists(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0;
 }
 
 int open_for_reading(const char* name, int& fd) {
@@ -170,6 +220,20 @@ int link_file(const char* name, const char* link_name) {
 int remove_file(const char* name) { return unlink(name) == 0 ? 0 : errno; }
 
 long process_id() { return static_cast<long>(getpid()); }
+
+unsigned long long random_number() {
+  // The clock tells calls apart, and the address of the stack, which the
+  // system places at random, tells apart processes started at one moment.
+  static std::uint64_t calls = 0;
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  int on_the_stack = 0;
+  std::uint64_t x = mix(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                        static_cast<std::uint64_t>(now.tv_nsec));
+  x = mix(x ^ reinterpret_cast<std::uintptr_t>(&on_the_stack));
+  x = mix(x ^ static_cast<std::uint64_t>(getpid()));
+  return mix(x ^ ++calls);
+}
 
 // POSIX line ends are '\n' already: text and binary are the same bytes.
 void set_standard_output_mode(output_mode /*mode*/) {}

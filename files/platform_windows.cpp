@@ -10,6 +10,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <iterator>
 
 #include "platform.h"
@@ -119,6 +123,15 @@ BOOL WINAPI clean_up_on_console_event(DWORD event) {
   return FALSE;  // the next handler, the system's, ends the process as it would have
 }
 
+// Scatters the bits of `x` over the whole word (splitmix64's finaliser).
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9u;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
 
 int prepare_standard_streams() {
@@ -141,6 +154,8 @@ void on_fatal_event(void (*cleanup)()) {
   SetConsoleCtrlHandler(clean_up_on_console_event, TRUE);
 }
 
+void console_event_for_tests() { clean_up_on_console_event(CTRL_C_EVENT); }
+
 void hold_fatal_events() {
   if (held_depth++ == 0) {
     AcquireSRWLockExclusive(&hold_lock);
@@ -153,10 +168,83 @@ void release_fatal_events() {
   }
 }
 
-void lock_working_folder(int /*patience_ms*/) {
-  // Windows has no lock on a folder that leaves no file behind: runs in one
-  // folder must not overlap.
+int lock_working_folder(int patience_ms, bool& held) {
+  held = false;
+  // Windows locks no folder, but a named mutex leaves no file, and one whose
+  // name is the folder's identity (its volume and file number) is the same
+  // for every run there, whatever path it took. The system gives it to the
+  // next waiter when its holder ends, even one killed.
+  const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    return last_errno();
+  }
+  BY_HANDLE_FILE_INFORMATION identity = {};
+  const BOOL known = GetFileInformationByHandle(folder, &identity);
+  CloseHandle(folder);
+  if (!known) {
+    return 0;  // a file system that numbers no file runs unlocked
+  }
+  wchar_t name[96];
+  HANDLE mutex = nullptr;
+  // A global name spans the sessions, where this user may create one.
+  for (const wchar_t* scope : {L"Global", L"Local"}) {
+    std::swprintf(name, std::size(name), L"%ls\\screen-encoder-%08lx-%08lx%08lx", scope,
+                  identity.dwVolumeSerialNumber, identity.nFileIndexHigh,
+                  identity.nFileIndexLow);
+    if ((mutex = CreateMutexW(nullptr, FALSE, name)) != nullptr) {
+      break;
+    }
+  }
+  if (mutex == nullptr) {
+    return 0;
+  }
+  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(patience_ms));
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return 0;
+  }
+  held = true;  // the handle stays open, and the mutex owned, until the end
+  return 0;
 }
+
+int list_folder(void (*visit)(const char* name, void* context), void* context) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(L".\\*", &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return last_errno();
+  }
+  do {
+    char name[MAX_PATH * 2];
+    if (WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, static_cast<int>(std::size(name)),
+                            nullptr, nullptr) > 0 &&
+        std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      visit(name, context);
+    }
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? 0 : errno_of(error);
+}
+
+bool process_is_gone(long id) {
+  if (id <= 0) {
+    return true;
+  }
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) {
+    // Access denied: it runs, as someone else's.
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+  }
+  DWORD exit_code = 0;
+  const bool gone = GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
+  CloseHandle(process);
+  return gone;
+}
+
+bool name_exists(const char* name) { return attributes_of(name) != INVALID_FILE_ATTRIBUTES; }
 
 int open_for_reading(const char* name, int& fd) {
   const wide_name wide(name);
@@ -258,6 +346,22 @@ int remove_file(const char* name) {
 }
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+unsigned long long random_number() {
+  // The clock tells calls apart, and the address of the stack, which the
+  // system places at random, tells apart processes started at one moment.
+  static std::uint64_t calls = 0;
+  LARGE_INTEGER ticks = {};
+  QueryPerformanceCounter(&ticks);
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  int on_the_stack = 0;
+  std::uint64_t x = mix(static_cast<std::uint64_t>(ticks.QuadPart));
+  x = mix(x ^ ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime));
+  x = mix(x ^ reinterpret_cast<std::uintptr_t>(&on_the_stack));
+  x = mix(x ^ GetCurrentProcessId());
+  return mix(x ^ ++calls);
+}
 
 void set_standard_output_mode(output_mode mode) {
   // In text mode the runtime writes each '\n' as CR LF.

@@ -5,8 +5,10 @@
  * "bits" and "rle3" in temporary files beside them, writes a 1025-byte map
  * to standard output and renames both files into place. The files hold what
  * the encoder writes for its worst case (15,000 '0's and their 27-byte
- * run code), so the file work is that run's. Exit status 0, or 1 on any
- * failure. measure.sh builds it statically, as the encoder is linked. */
+ * run code), so the file work is that run's. With the argument "flush" it
+ * also flushes both files to the disk before the renames and the folder
+ * after them, as the encoder does. Exit status 0, or 1 on any failure.
+ * measure.sh builds it statically, as the encoder is linked. */
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -17,6 +19,7 @@ static unsigned char plane[1000];
 static char bits[15000];
 static const char rle3[] = "000000000000011101010011001";
 static char map[25 * 41];
+static int flush;
 
 static int read_start(const char *name) {
   size_t size = 0;
@@ -53,13 +56,23 @@ static int stage(const char *name, char *temp_name, size_t temp_size, const char
   if (fd < 0) {
     return 1;
   }
-  failed = write_all(fd, bytes, size);
+  failed = write_all(fd, bytes, size) || (flush && fsync(fd) != 0);
   return close(fd) != 0 || failed;
 }
 
-int main(void) {
+static int flush_folder(void) {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), failed;
+  if (fd < 0) {
+    return 1;
+  }
+  failed = fsync(fd) != 0;
+  return close(fd) != 0 || failed;
+}
+
+int main(int argc, char **argv) {
   char bits_temp[64], rle3_temp[64];
   int row;
+  flush = argc > 1 && strcmp(argv[1], "flush") == 0;
   if (read_start("colors.bin") || read_start("screen.bin")) {
     return 1;
   }
@@ -73,7 +86,7 @@ int main(void) {
     map[row * 41 + 40] = '\n';
   }
   if (write_all(STDOUT_FILENO, map, sizeof map) || rename(bits_temp, "bits") != 0 ||
-      rename(rle3_temp, "rle3") != 0) {
+      rename(rle3_temp, "rle3") != 0 || (flush && flush_folder())) {
     return 1;
   }
   return 0;

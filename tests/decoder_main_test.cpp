@@ -388,4 +388,20 @@ TEST_F(DecoderRun, DecodesWithBitsAloneWithoutThePlanes) {
   EXPECT_EQ(result.out, read_file(SAMPLE / "bits"));
 }
 
+TEST_F(DecoderRun, TakesAnRle3OfTheLargestSizeAndNoLonger) {
+  // The worst screen codes 15,000 bits in at most 22,502 bytes.
+  const std::size_t largest = 15000 + 15000 / 2 + 2;
+  for (const std::size_t size : {largest, largest + 1}) {
+    SCOPED_TRACE(size);
+    write_file(folder.path() / "rle3", std::string(size, '1'));
+    const auto result = decode({"--bits"});
+    EXPECT_EQ(result.exit_status, 2);
+    const bool too_long =
+        result.err == "screen-decoder: rle3: byte 22502: longer than the run codes of any "
+                      "screen\n";
+    EXPECT_EQ(too_long, size > largest) << result.err;
+  }
+}
+
 }  // namespace
+

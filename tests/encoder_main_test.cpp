@@ -1,16 +1,23 @@
 // screen-encoder as a user runs it: the files it writes and the map it
-// prints on the fixtures, and what it does when a file or the console fails.
+// prints on the fixtures, what it does when a file or the console fails,
+// and how a run puts right what a stopped one left.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "files.h"
 #include "run_program.h"
 
 namespace {
@@ -25,6 +32,7 @@ using testing_support::write_file;
 
 const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const std::string ENCODER = ENCODER_PATH;
+const std::string DECODER = DECODER_PATH;
 
 class EncoderRun : public ::testing::Test {
  protected:
@@ -315,6 +323,375 @@ TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
   EXPECT_TRUE(waited);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
+}
+
+TEST_F(EncoderRun, WaitsTwoSecondsAtMostForTheLock) {
+  use_fixture("ten-sixes");
+  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = run();
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+  close(held);
+  EXPECT_EQ(result.exit_status, 0);
+  // Bounds of sense, not of speed: the wait is two seconds.
+  EXPECT_GT(waited.count(), 1.5);
+  EXPECT_LT(waited.count(), 4.0);
+}
+
+TEST_F(EncoderRun, TwoRunsTakeTurns) {
+  use_fixture("drawn");
+  leave_old_outputs();
+  std::thread second_run;
+  testing_support::run_result second;
+  bool second_waited = false;
+  const auto first = run_held_at_the_map(folder.path(), [&](pid_t) {
+    // The first run holds the folder, its files staged.
+    second_run = std::thread([&] { second = run(); });
+    usleep(400000);
+    second_waited = output("bits") == "old bits" && folder_entries(folder.path()).size() == 6;
+  });
+  second_run.join();
+  EXPECT_TRUE(second_waited);
+  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_EQ(second.err, "");  // the first run's files were left to it
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+TEST_F(EncoderRun, ReportsAClosedPipeAndKeepsTheOldFiles) {
+  use_fixture("drawn");
+  leave_old_outputs();
+  run_options options;
+  options.output = testing_support::output_kind::broken;
+  const auto result = run(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-encoder: cannot write standard output: Broken pipe\n");
+  expect_old_outputs_and_no_temporary_files();
+
+  const auto decoded = run_program(DECODER, folder.path(), options);
+  EXPECT_EQ(decoded.signal, 0);
+  EXPECT_EQ(decoded.exit_status, 2);
+}
+
+TEST_F(EncoderRun, ClosesEveryFileItOpens) {
+  // Standard streams, the folder's lock and one file at a time: five.
+  use_fixture("drawn");
+  leave_old_outputs();
+  run_options options;
+  options.open_file_limit = 5;
+  const auto result = run(options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+}
+
+// Runs as this user, where the test runs as root: no root powers, no access
+// to the files root keeps to itself.
+std::optional<testing_support::run_as> unprivileged_user() {
+  if (geteuid() != 0) {
+    return std::nullopt;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) {
+    return std::nullopt;
+  }
+  return testing_support::run_as{nobody->pw_uid, nobody->pw_gid};
+}
+
+TEST_F(EncoderRun, CopiesAnOldBitsItMayNotLinkOrSaysSo) {
+  // An old bits of another user's, which Linux's fs.protected_hardlinks
+  // keeps from being linked unless this user may write it; may it not even
+  // be read, there is no copy either.
+  const auto user = unprivileged_user();
+  if (!user || read_file("/proc/sys/fs/protected_hardlinks") != "1\n") {
+    GTEST_SKIP() << "needs root and fs.protected_hardlinks = 1";
+  }
+  const struct {
+    const char* what;
+    fs::perms others;
+    std::string err;
+  } cases[] = {
+      {"readable: copied and put back", fs::perms::others_read,
+       "screen-encoder: cannot replace rle3: Is a directory\n"},
+      {"unreadable: bits is left new", fs::perms::none,
+       "screen-encoder: cannot replace rle3: Is a directory\n"
+       "screen-encoder: bits is the new one beside the old rle3: the old bits could not be put "
+       "back\n"},
+  };
+  use_fixture("drawn");
+  ASSERT_EQ(chown(folder.path().c_str(), user->uid, user->gid), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.path() / "rle3");
+    fs::remove(folder.path() / "bits");  // the copy put back is this user's
+    leave_old_outputs();
+    fs::permissions(folder.path() / "bits",
+                    fs::perms::owner_read | fs::perms::owner_write | c.others);
+    run_options options;
+    options.user = user;
+    // A folder takes the name "rle3" after the check made before writing.
+    const auto result = run_held_at_the_map(
+        folder.path(),
+        [&](pid_t) {
+          fs::remove(folder.path() / "rle3");
+          fs::create_directories(folder.path() / "rle3" / "inside");
+        },
+        options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    // bits goes first.
+    EXPECT_EQ(output("bits"), c.others == fs::perms::none
+                                  ? read_file(FIXTURES / "drawn" / "bits")
+                                  : "old bits");
+    EXPECT_TRUE(fs::is_directory(folder.path() / "rle3" / "inside"));
+    EXPECT_EQ(folder_entries(folder.path()),
+              (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  }
+}
+
+TEST_F(EncoderRun, GoesOnWithoutTheLockWhereTheFolderCannotBeRead) {
+  const auto user = unprivileged_user();
+  if (!user) {
+    GTEST_SKIP() << "needs root, to run as another user";
+  }
+  use_fixture("drawn");
+  fs::permissions(folder.path(), static_cast<fs::perms>(0733));
+  run_options options;
+  options.user = user;
+  const auto result = run(options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "screen-encoder: cannot lock the current folder: Permission denied; going on "
+            "without the lock\n");
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+}
+
+// -- A run stopped part way ---------------------------------------------------
+
+// What a stopped run of the file layer may have done, the encoder's way.
+struct stopped_run_case {
+  const char* what;
+  bool old_outputs;   // a pair from an earlier run is in the folder
+  bool second_fails;  // putting rle3 in place fails, so bits is put back
+  bool no_link;       // the old bits cannot be linked, and is copied
+  bool rle3_fails;    // rle3 cannot be written, so bits is discarded
+};
+
+int changes_left = 0;
+
+void count_a_change() {
+  if (--changes_left == 0) {
+    kill(getpid(), SIGKILL);
+  }
+}
+
+// Stages `bits` and `rle3` in `folder` and commits them as `c` says, in a
+// child process that SIGKILL ends before its `step`th change of a file.
+// Returns: true when it was killed, false when it got through.
+bool run_killed_before_change(const fs::path& folder, const stopped_run_case& c, int step,
+                              const std::string& bits, const std::string& rle3) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0 || files::prepare_process() != 0) {
+      _exit(100);
+    }
+    static files::staged_file staged_bits;
+    static files::staged_file staged_rle3;
+    changes_left = step;
+    files::test_faults.before_each_change = count_a_change;
+    files::test_faults.backup_error = c.no_link ? EPERM : 0;
+    files::test_faults.second_replace_error = c.second_fails ? EACCES : 0;
+    if (files::stage_file("bits", {bits.data(), bits.size()}, staged_bits) != 0) {
+      _exit(101);
+    }
+    files::test_faults.close_error = c.rle3_fails ? ENOSPC : 0;
+    if (files::stage_file("rle3", {rle3.data(), rle3.size()}, staged_rle3) != 0) {
+      files::discard_file(staged_bits);
+      _exit(c.rle3_fails ? 0 : 102);
+    }
+    _exit(files::commit_pair(staged_bits, staged_rle3).error == (c.second_fails ? EACCES : 0)
+              ? 0
+              : 103);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// "old", "new" or "none": what a file of the pair holds.
+std::string version(const fs::path& file, const std::string& old_bytes,
+                    const std::string& new_bytes) {
+  if (!fs::exists(file)) {
+    return "none";
+  }
+  const std::string bytes = read_file(file);
+  return bytes == new_bytes ? "new" : bytes == old_bytes ? "old" : "other";
+}
+
+TEST_F(EncoderRun, PutsRightWhatARunKilledAtAnyStepLeft) {
+  const stopped_run_case cases[] = {
+      {"a commit over an old pair", true, false, false, false},
+      {"a first commit", false, false, false, false},
+      {"a commit over an old pair, its bits copied", true, false, true, false},
+      {"a roll-back", true, true, false, false},
+      {"a roll-back with a copied bits", true, true, true, false},
+      {"a roll-back of a first commit", false, true, false, false},
+      {"a discard when rle3 cannot be written", true, false, false, true},
+  };
+  // The pair of one screen as the old one, and of another as the new one,
+  // whose inputs are in the folder: so the decoder can tell them apart.
+  const std::string old_bits = read_file(FIXTURES / "ten-sixes" / "bits");
+  const std::string old_rle3 = read_file(FIXTURES / "ten-sixes" / "rle3");
+  const std::string new_bits = read_file(FIXTURES / "drawn" / "bits");
+  const std::string new_rle3 = read_file(FIXTURES / "drawn" / "rle3");
+  const std::string none = "none";
+  const std::string colors = read_file(FIXTURES / "drawn" / "colors.bin");
+  for (const auto& c : cases) {
+    int step = 1;
+    for (;; ++step) {
+      SCOPED_TRACE(std::string(c.what) + ", killed before change " + std::to_string(step));
+      ASSERT_LT(step, 100);
+      temp_folder case_folder;
+      const fs::path dir = case_folder.path();
+      fs::copy_file(FIXTURES / "drawn" / "screen.bin", dir / "screen.bin");
+      if (c.old_outputs) {
+        write_file(dir / "bits", old_bits);
+        write_file(dir / "rle3", old_rle3);
+      }
+      if (!run_killed_before_change(dir, c, step, new_bits, new_rle3)) {
+        break;
+      }
+      const auto pair = [&] {
+        return version(dir / "bits", old_bits, new_bits) + " " +
+               version(dir / "rle3", old_rle3, new_rle3);
+      };
+      const std::string old_pair = c.old_outputs ? "old old" : "none none";
+      const std::string killed = pair();
+      ASSERT_TRUE(killed == old_pair || killed == "new new" || killed == "new " +
+                  old_pair.substr(old_pair.find(' ') + 1) || killed == "none old")
+          << killed;
+
+      // The decoder, which changes nothing, tells of the stopped commit.
+      const bool half_done = killed.starts_with("new ") && killed != "new new";
+      if (half_done && c.old_outputs) {
+        write_file(dir / "colors.bin", colors);
+        const auto decoded = run_program(DECODER, dir);
+        EXPECT_EQ(decoded.exit_status, 1);
+        EXPECT_TRUE(decoded.err.ends_with(
+            "\nscreen-decoder: this folder holds a commit that a stopped screen-encoder "
+            "began; running screen-encoder here finishes it\n"))
+            << decoded.err;
+        fs::remove(dir / "colors.bin");
+      }
+
+      // A run that fails puts it right first.
+      const auto failed = run_program(ENCODER, dir);
+      EXPECT_EQ(failed.exit_status, 1);
+      std::string said;
+      if (half_done) {
+        said = "screen-encoder: finished the commit of a run that was stopped: bits and rle3 "
+               "are its pair\n";
+      } else if (killed == "none old") {
+        said = "screen-encoder: undid the commit of a run that was stopped: bits and rle3 are "
+               "as they were before it\n";
+      }
+      EXPECT_EQ(failed.err,
+                said + "screen-encoder: cannot read colors.bin: No such file or directory\n");
+      const std::string recovered = pair();
+      EXPECT_TRUE(recovered == old_pair || recovered == "new new") << recovered;
+      EXPECT_EQ(recovered, half_done ? "new new" : killed == "none old" ? old_pair : killed);
+      std::vector<std::string> left = {"screen.bin"};
+      if (recovered != "none none") {
+        left = {"bits", "rle3", "screen.bin"};
+      }
+      EXPECT_EQ(folder_entries(dir), left);
+
+      // And a good run after it.
+      write_file(dir / "colors.bin", colors);
+      const auto good = run_program(ENCODER, dir);
+      EXPECT_EQ(good.exit_status, 0);
+      EXPECT_EQ(good.err, "");
+      EXPECT_EQ(pair(), "new new");
+      EXPECT_EQ(folder_entries(dir),
+                (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+    }
+    SCOPED_TRACE(c.what);
+    EXPECT_GT(step, 4);  // it got that far
+  }
+}
+
+TEST_F(EncoderRun, LeavesTheFilesOfLiveRunsAndOfOthersAlone) {
+  use_fixture("ten-sixes");
+  const std::string live = std::to_string(getpid()) + "-00000000000000ab";
+  const std::vector<std::string> kept = {
+      "bits.old" + live,  "bits.tmp" + live,  "rle3.tmp" + live,  // a live run's
+      "bits.tmp",         "bits.tmpx",        "bits.tmp1-",       // not of our shapes
+      "bits.tmp-1",       "bits.tmp1-0x",     "bits.tmp1-ABC",    "rle3.old1-0",
+      "bitstmp1-0",       "rle3.new1-0",
+  };
+  for (const std::string& name : kept) {
+    write_file(folder.path() / name, name);
+  }
+  const auto result = run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  for (const std::string& name : kept) {
+    EXPECT_EQ(output(name), name);
+  }
+  EXPECT_EQ(folder_entries(folder.path()).size(), kept.size() + 4);
+}
+
+// The id of a process that has ended.
+pid_t a_process_that_is_gone() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    _exit(0);
+  }
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeft) {
+  use_fixture("ten-sixes");
+  leave_old_outputs();
+  const std::string gone = std::to_string(a_process_that_is_gone());
+  for (int run_number = 0; run_number < 200; ++run_number) {
+    const std::string id = gone + "-" + std::to_string(run_number);
+    write_file(folder.path() / ("bits.tmp" + id), "staged bits");
+    write_file(folder.path() / ("rle3.tmp" + id), "staged rle3");
+    write_file(folder.path() / ("bits.old" + id), "old bits");
+  }
+  const auto result = run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+TEST_F(EncoderRun, SaysSoWhenAStoppedCommitCannotBeFinished) {
+  // Killed between its replaces, with no old bits kept, and a folder has
+  // taken the name rle3 since: the stopped run's rle3 is left for later.
+  use_fixture("drawn");
+  const std::string stopped = std::to_string(a_process_that_is_gone()) + "-abc";
+  write_file(folder.path() / "bits", read_file(FIXTURES / "drawn" / "bits"));
+  fs::create_directories(folder.path() / "rle3" / "inside");
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(FIXTURES / "drawn" / "rle3"));
+  const auto result = run();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-encoder: cannot finish the commit of a run that was stopped: cannot "
+            "replace rle3: Is a directory\n"
+            "screen-encoder: cannot replace rle3: Is a directory\n");
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "rle3.tmp" + stopped,
+                                      "screen.bin"}));
 }
 
 }  // namespace

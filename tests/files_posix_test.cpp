@@ -1,5 +1,6 @@
 // The file layer's promises that rest on POSIX alone: pipes that deliver in
-// parts, and signals that come while the outputs are put in place.
+// parts, signals that come while the outputs are put in place, and
+// symbolic links.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -86,6 +87,30 @@ TEST(FileLayerPosix, ASignalDuringTheCommitWaitsUntilBothFilesAreInPlace) {
     EXPECT_EQ(read_file(folder.path() / "rle3"), "new rle3");
     EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
   }
+}
+
+TEST(FileLayerPosix, PutsASymbolicLinkBackAsALink) {
+  temp_folder folder;
+  temp_folder elsewhere;
+  const fs::path target = elsewhere.path() / "target";
+  write_file(target, "old bits");
+  const fs::path bits_path = folder.path() / "bits";
+  const fs::path rle3_path = folder.path() / "rle3";
+  fs::create_symlink(target, bits_path);
+  write_file(rle3_path, "old rle3");
+  static files::staged_file bits;
+  static files::staged_file rle3;
+  ASSERT_EQ(files::stage_file(bits_path.c_str(), {"new bits", 8}, bits), 0);
+  ASSERT_EQ(files::stage_file(rle3_path.c_str(), {"new rle3", 8}, rle3), 0);
+  files::test_faults.second_replace_error = EACCES;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
+  files::test_faults = {};
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_FALSE(committed.first_left_new);
+  EXPECT_TRUE(fs::is_symlink(bits_path));
+  EXPECT_EQ(fs::read_symlink(bits_path), target);
+  EXPECT_EQ(read_file(target), "old bits");
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // screen-encoder.exe and screen-decoder.exe as a Windows user runs them:
 // the files they write and what they print on the fixtures, with the map
-// and the messages as text (CR LF line ends) and the streams byte for byte.
+// and the messages as text (CR LF line ends) and the streams byte for byte;
+// and the file layer's console handler as the system calls it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "files.h"
 #include "test_folder.h"
 
 namespace {
@@ -172,4 +177,85 @@ TEST_F(WindowsRun, DecoderVerifiesAndWritesTheBitsWithNoCarriageReturn) {
   EXPECT_EQ(missing.err, "screen-decoder: cannot read rle3: No such file or directory\r\n");
 }
 
+TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
+  // As a run killed between its two replaces leaves the folder; no process
+  // has an odd id.
+  const std::string stopped = "999999999-abc";
+  fs::copy_file(FIXTURES / "drawn" / "screen.bin", folder.path() / "screen.bin");
+  write_file(folder.path() / "bits", read_file(FIXTURES / "drawn" / "bits"));
+  write_file(folder.path() / "rle3", read_file(FIXTURES / "ten-sixes" / "rle3"));
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(FIXTURES / "drawn" / "rle3"));
+  write_file(folder.path() / ("bits.old" + stopped), read_file(FIXTURES / "ten-sixes" / "bits"));
+  const run_result result = run_program(ENCODER, folder.path());
+  EXPECT_EQ(result.exit_status, 1u);
+  EXPECT_EQ(result.err,
+            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
+            "its pair\r\n"
+            "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
+  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "rle3", "screen.bin"}));
+}
+
+// The console handler leaves the file layer held for ever, as it would in a
+// process about to end, so its test runs in a process of its own: this
+// runner again, told so by this variable, which names the folder.
+constexpr const wchar_t* CONSOLE_CHILD = L"SCREEN_TEST_CONSOLE_CHILD";
+
+std::atomic<bool> handler_returned{false};
+bool handler_waited = false;
+std::thread handler;
+
+// Stages bits, rle3 and a file that is not committed, and commits the pair
+// with the handler called between the two replaces, from another thread as
+// the system calls it. Returns: the exit status for the parent to check.
+int commit_with_a_console_event() {
+  if (files::prepare_process() != 0) {
+    return 10;
+  }
+  static files::staged_file bits;
+  static files::staged_file rle3;
+  static files::staged_file other;
+  if (files::stage_file("bits", {"new bits", 8}, bits) != 0 ||
+      files::stage_file("rle3", {"new rle3", 8}, rle3) != 0 ||
+      files::stage_file("other", {"other", 5}, other) != 0) {
+    return 11;
+  }
+  files::test_faults.between_replaces = [] {
+    handler = std::thread([] {
+      files::console_event_for_tests();
+      handler_returned = true;
+    });
+    Sleep(300);
+    handler_waited = !handler_returned;
+  };
+  if (files::commit_pair(bits, rle3).error != 0) {
+    return 12;
+  }
+  handler.join();
+  return handler_waited ? 0 : 13;
+}
+
+TEST(WindowsConsole, TheHandlerWaitsForACommitThenRemovesTheStagedFiles) {
+  wchar_t child_folder[MAX_PATH];
+  if (GetEnvironmentVariableW(CONSOLE_CHILD, child_folder, MAX_PATH) > 0) {
+    // Exits at once: the files stay held, and gtest would go on.
+    ExitProcess(SetCurrentDirectoryW(child_folder) ? commit_with_a_console_event() : 14);
+  }
+  temp_folder folder;
+  write_file(folder.path() / "bits", "old bits");
+  write_file(folder.path() / "rle3", "old rle3");
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  SetEnvironmentVariableW(CONSOLE_CHILD, folder.path().wstring().c_str());
+  const run_result result =
+      run_program(self, folder.path(), L" --gtest_filter=WindowsConsole.*");
+  SetEnvironmentVariableW(CONSOLE_CHILD, nullptr);
+  EXPECT_EQ(result.exit_status, 0u) << result.out << result.err;
+  EXPECT_EQ(read_file(folder.path() / "bits"), "new bits");
+  EXPECT_EQ(read_file(folder.path() / "rle3"), "new rle3");
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+}
+
 }  // namespace
+

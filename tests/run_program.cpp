@@ -3,6 +3,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -76,6 +77,14 @@ run_result run_program(const std::string& program, const fs::path& folder,
     fcntl(pipe_ends[1], F_SETFL, 0);
   }
 
+  int broken_pipe[2] = {-1, -1};
+  if (options.output == output_kind::broken) {
+    if (pipe(broken_pipe) != 0) {
+      throw std::runtime_error("no pipe");
+    }
+    close(broken_pipe[0]);
+  }
+
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -115,6 +124,14 @@ run_result run_program(const std::string& program, const fs::path& folder,
         close(pipe_ends[0]);
         close(pipe_ends[1]);
         break;
+      case output_kind::broken:
+        if (dup2(broken_pipe[1], STDOUT_FILENO) < 0) fail_in_child("stdout");
+        break;
+    }
+    // The program gets the three standard streams and nothing else of this
+    // process, so that a limit on descriptors counts only its own.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+      close(fd);
     }
     // The program starts with default signal handling whatever this test
     // process has, and a signal that would dump core leaves no core file in
@@ -137,6 +154,14 @@ run_result run_program(const std::string& program, const fs::path& folder,
     if (options.umask) {
       umask(*options.umask);
     }
+    if (options.open_file_limit) {
+      const rlimit limit = {*options.open_file_limit, *options.open_file_limit};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) fail_in_child("setrlimit");
+    }
+    if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
+                         setuid(options.user->uid) != 0)) {
+      fail_in_child("setuid");
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : options.arguments) {
@@ -150,6 +175,9 @@ run_result run_program(const std::string& program, const fs::path& folder,
   if (pipe_ends[1] >= 0) {
     close(pipe_ends[1]);  // the read end stays open, and full, until the end
     pipe_ends[1] = -1;
+  }
+  if (broken_pipe[1] >= 0) {
+    close(broken_pipe[1]);
   }
   if (options.while_running) {
     options.while_running(pid);

@@ -24,6 +24,13 @@ enum class output_kind {
   closed,    // no standard output at all
   blocked,   // a full pipe, read only once while_running has returned: a
              // write to it waits until then
+  broken,    // a pipe whose reading end is closed, as under "| head -c 0"
+};
+
+// A user to run as, instead of this process's.
+struct run_as {
+  uid_t uid;
+  gid_t gid;
 };
 
 struct run_options {
@@ -31,6 +38,8 @@ struct run_options {
   output_kind output = output_kind::file;
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
   std::optional<mode_t> umask;
+  std::optional<unsigned long> open_file_limit;  // RLIMIT_NOFILE
+  std::optional<run_as> user;                    // needs root
   std::vector<int> ignored_signals;  // set to SIG_IGN, as nohup does
   // Called with the program's process id while it runs; the program is
   // waited for after it returns.
