@@ -340,7 +340,7 @@ TEST_F(EncoderRun, WaitsTwoSecondsAtMostForTheLock) {
 }
 
 TEST_F(EncoderRun, TwoRunsTakeTurns) {
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   std::thread second_run;
   testing_support::run_result second;
@@ -356,13 +356,13 @@ TEST_F(EncoderRun, TwoRunsTakeTurns) {
   EXPECT_EQ(first.exit_status, 0);
   EXPECT_EQ(second.exit_status, 0);
   EXPECT_EQ(second.err, "");  // the first run's files were left to it
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
   EXPECT_EQ(folder_entries(folder.path()),
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
 
 TEST_F(EncoderRun, ReportsAClosedPipeAndKeepsTheOldFiles) {
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   run_options options;
   options.output = testing_support::output_kind::broken;
@@ -379,13 +379,13 @@ TEST_F(EncoderRun, ReportsAClosedPipeAndKeepsTheOldFiles) {
 
 TEST_F(EncoderRun, ClosesEveryFileItOpens) {
   // Standard streams, the folder's lock and one file at a time: five.
-  use_fixture("drawn");
+  use_fixture("sample");
   leave_old_outputs();
   run_options options;
   options.open_file_limit = 5;
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
 }
 
 // Runs as this user, where the test runs as root: no root powers, no access
@@ -421,7 +421,7 @@ TEST_F(EncoderRun, CopiesAnOldBitsItMayNotLinkOrSaysSo) {
        "screen-encoder: bits is the new one beside the old rle3: the old bits could not be put "
        "back\n"},
   };
-  use_fixture("drawn");
+  use_fixture("sample");
   ASSERT_EQ(chown(folder.path().c_str(), user->uid, user->gid), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,9 +443,8 @@ TEST_F(EncoderRun, CopiesAnOldBitsItMayNotLinkOrSaysSo) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, c.err);
     // bits goes first.
-    EXPECT_EQ(output("bits"), c.others == fs::perms::none
-                                  ? read_file(FIXTURES / "drawn" / "bits")
-                                  : "old bits");
+    EXPECT_EQ(output("bits"),
+              c.others == fs::perms::none ? read_file(SAMPLE / "bits") : "old bits");
     EXPECT_TRUE(fs::is_directory(folder.path() / "rle3" / "inside"));
     EXPECT_EQ(folder_entries(folder.path()),
               (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
@@ -457,7 +456,7 @@ TEST_F(EncoderRun, GoesOnWithoutTheLockWhereTheFolderCannotBeRead) {
   if (!user) {
     GTEST_SKIP() << "needs root, to run as another user";
   }
-  use_fixture("drawn");
+  use_fixture("sample");
   fs::permissions(folder.path(), static_cast<fs::perms>(0733));
   run_options options;
   options.user = user;
@@ -466,7 +465,7 @@ TEST_F(EncoderRun, GoesOnWithoutTheLockWhereTheFolderCannotBeRead) {
   EXPECT_EQ(result.err,
             "screen-encoder: cannot lock the current folder: Permission denied; going on "
             "without the lock\n");
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
 }
 
 // -- A run stopped part way ---------------------------------------------------
@@ -546,12 +545,12 @@ TEST_F(EncoderRun, PutsRightWhatARunKilledAtAnyStepLeft) {
   };
   // The pair of one screen as the old one, and of another as the new one,
   // whose inputs are in the folder: so the decoder can tell them apart.
-  const std::string old_bits = read_file(FIXTURES / "ten-sixes" / "bits");
-  const std::string old_rle3 = read_file(FIXTURES / "ten-sixes" / "rle3");
-  const std::string new_bits = read_file(FIXTURES / "drawn" / "bits");
-  const std::string new_rle3 = read_file(FIXTURES / "drawn" / "rle3");
+  const std::string old_bits = read_file(testing_support::fixture_folder("ten-sixes") / "bits");
+  const std::string old_rle3 = read_file(testing_support::fixture_folder("ten-sixes") / "rle3");
+  const std::string new_bits = read_file(SAMPLE / "bits");
+  const std::string new_rle3 = read_file(SAMPLE / "rle3");
   const std::string none = "none";
-  const std::string colors = read_file(FIXTURES / "drawn" / "colors.bin");
+  const std::string colors = read_file(SAMPLE / "colors.bin");
   for (const auto& c : cases) {
     int step = 1;
     for (;; ++step) {
@@ -559,7 +558,7 @@ TEST_F(EncoderRun, PutsRightWhatARunKilledAtAnyStepLeft) {
       ASSERT_LT(step, 100);
       temp_folder case_folder;
       const fs::path dir = case_folder.path();
-      fs::copy_file(FIXTURES / "drawn" / "screen.bin", dir / "screen.bin");
+      fs::copy_file(SAMPLE / "screen.bin", dir / "screen.bin");
       if (c.old_outputs) {
         write_file(dir / "bits", old_bits);
         write_file(dir / "rle3", old_rle3);
@@ -573,8 +572,9 @@ TEST_F(EncoderRun, PutsRightWhatARunKilledAtAnyStepLeft) {
       };
       const std::string old_pair = c.old_outputs ? "old old" : "none none";
       const std::string killed = pair();
-      ASSERT_TRUE(killed == old_pair || killed == "new new" || killed == "new " +
-                  old_pair.substr(old_pair.find(' ') + 1) || killed == "none old")
+      ASSERT_TRUE(killed == old_pair || killed == "new new" ||
+                  killed == "new " + old_pair.substr(old_pair.find(' ') + 1) ||
+                  killed == "none old")
           << killed;
 
       // The decoder, which changes nothing, tells of the stopped commit.
@@ -595,11 +595,13 @@ TEST_F(EncoderRun, PutsRightWhatARunKilledAtAnyStepLeft) {
       EXPECT_EQ(failed.exit_status, 1);
       std::string said;
       if (half_done) {
-        said = "screen-encoder: finished the commit of a run that was stopped: bits and rle3 "
-               "are its pair\n";
+        said =
+            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 "
+            "are its pair\n";
       } else if (killed == "none old") {
-        said = "screen-encoder: undid the commit of a run that was stopped: bits and rle3 are "
-               "as they were before it\n";
+        said =
+            "screen-encoder: undid the commit of a run that was stopped: bits and rle3 are "
+            "as they were before it\n";
       }
       EXPECT_EQ(failed.err,
                 said + "screen-encoder: cannot read colors.bin: No such file or directory\n");
@@ -630,10 +632,10 @@ TEST_F(EncoderRun, LeavesTheFilesOfLiveRunsAndOfOthersAlone) {
   use_fixture("ten-sixes");
   const std::string live = std::to_string(getpid()) + "-00000000000000ab";
   const std::vector<std::string> kept = {
-      "bits.old" + live,  "bits.tmp" + live,  "rle3.tmp" + live,  // a live run's
-      "bits.tmp",         "bits.tmpx",        "bits.tmp1-",       // not of our shapes
-      "bits.tmp-1",       "bits.tmp1-0x",     "bits.tmp1-ABC",    "rle3.old1-0",
-      "bitstmp1-0",       "rle3.new1-0",
+      "bits.old" + live, "bits.tmp" + live, "rle3.tmp" + live,  // a live run's
+      "bits.tmp",        "bits.tmpx",       "bits.tmp1-",       // not of our shapes
+      "bits.tmp-1",      "bits.tmp1-0x",    "bits.tmp1-ABC",
+      "rle3.old1-0",     "bitstmp1-0",      "rle3.new1-0",
   };
   for (const std::string& name : kept) {
     write_file(folder.path() / name, name);
@@ -670,7 +672,7 @@ TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeft) {
   const auto result = run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "ten-sixes" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
   EXPECT_EQ(folder_entries(folder.path()),
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
@@ -678,20 +680,20 @@ TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeft) {
 TEST_F(EncoderRun, SaysSoWhenAStoppedCommitCannotBeFinished) {
   // Killed between its replaces, with no old bits kept, and a folder has
   // taken the name rle3 since: the stopped run's rle3 is left for later.
-  use_fixture("drawn");
+  use_fixture("sample");
   const std::string stopped = std::to_string(a_process_that_is_gone()) + "-abc";
-  write_file(folder.path() / "bits", read_file(FIXTURES / "drawn" / "bits"));
+  write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
   fs::create_directories(folder.path() / "rle3" / "inside");
-  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(FIXTURES / "drawn" / "rle3"));
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));
   const auto result = run();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "screen-encoder: cannot finish the commit of a run that was stopped: cannot "
             "replace rle3: Is a directory\n"
             "screen-encoder: cannot replace rle3: Is a directory\n");
-  EXPECT_EQ(folder_entries(folder.path()),
-            (std::vector<std::string>{"bits", "colors.bin", "rle3", "rle3.tmp" + stopped,
-                                      "screen.bin"}));
+  EXPECT_EQ(
+      folder_entries(folder.path()),
+      (std::vector<std::string>{"bits", "colors.bin", "rle3", "rle3.tmp" + stopped, "screen.bin"}));
 }
 
 }  // namespace

@@ -181,18 +181,20 @@ TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
   // As a run killed between its two replaces leaves the folder; no process
   // has an odd id.
   const std::string stopped = "999999999-abc";
-  fs::copy_file(FIXTURES / "drawn" / "screen.bin", folder.path() / "screen.bin");
-  write_file(folder.path() / "bits", read_file(FIXTURES / "drawn" / "bits"));
-  write_file(folder.path() / "rle3", read_file(FIXTURES / "ten-sixes" / "rle3"));
-  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(FIXTURES / "drawn" / "rle3"));
-  write_file(folder.path() / ("bits.old" + stopped), read_file(FIXTURES / "ten-sixes" / "bits"));
+  fs::copy_file(SAMPLE / "screen.bin", folder.path() / "screen.bin");
+  write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+  write_file(folder.path() / "rle3",
+             read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));
+  write_file(folder.path() / ("bits.old" + stopped),
+             read_file(testing_support::fixture_folder("ten-sixes") / "bits"));
   const run_result result = run_program(ENCODER, folder.path());
   EXPECT_EQ(result.exit_status, 1u);
   EXPECT_EQ(result.err,
             "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
             "its pair\r\n"
             "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
-  EXPECT_EQ(output("rle3"), read_file(FIXTURES / "drawn" / "rle3"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
   EXPECT_EQ(folder_entries(folder.path()),
             (std::vector<std::string>{"bits", "rle3", "screen.bin"}));
 }
@@ -248,8 +250,7 @@ TEST(WindowsConsole, TheHandlerWaitsForACommitThenRemovesTheStagedFiles) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   SetEnvironmentVariableW(CONSOLE_CHILD, folder.path().wstring().c_str());
-  const run_result result =
-      run_program(self, folder.path(), L" --gtest_filter=WindowsConsole.*");
+  const run_result result = run_program(self, folder.path(), L" --gtest_filter=WindowsConsole.*");
   SetEnvironmentVariableW(CONSOLE_CHILD, nullptr);
   EXPECT_EQ(result.exit_status, 0u) << result.out << result.err;
   EXPECT_EQ(read_file(folder.path() / "bits"), "new bits");
@@ -258,4 +259,3 @@ TEST(WindowsConsole, TheHandlerWaitsForACommitThenRemovesTheStagedFiles) {
 }
 
 }  // namespace
-
