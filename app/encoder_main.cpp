@@ -3,9 +3,11 @@
 //
 // Exit status 0 on success. On any failure, 1, with a message on standard
 // error naming the file and the reason; "bits" and "rle3" are then both as
-// they were, never a part of a file or a new file beside an old one. A run
-// that was stopped part way, even by SIGKILL, may leave them so, with its
-// staged files: the next run puts that right first.
+// they were, never a part of a file, and a new "bits" beside the old "rle3"
+// only where the old "bits" could be neither linked nor copied, which a
+// second line says. A run stopped part way, even by SIGKILL, may leave the
+// new "bits" beside the old "rle3", with its staged files: the next run puts
+// that right first.
 
 #include <cstdint>
 #include <cstdio>

@@ -16,10 +16,13 @@ namespace files {
 
 // Sets the process up for its I/O. A write past a file size limit or into a
 // closed pipe then fails with EFBIG or EPIPE instead of ending the process.
-// An event that would end the process (on POSIX an interrupt, hang-up, quit,
-// termination, alarm, user or CPU-limit signal, not SIGKILL; on Windows
-// Ctrl-C, Ctrl-Break or closing the console) removes the staged files before
-// the process ends of it, unless the caller had it ignored. A closed
+// An event that would end the process (on POSIX any signal whose default
+// action ends it and that can be caught: an interrupt, hang-up, quit,
+// termination, alarm, a user, real-time, timer or CPU-limit signal, the
+// crash signals; on Windows Ctrl-C, Ctrl-Break or closing the console)
+// removes the staged files before the process ends of it, unless the caller
+// had it ignored. SIGKILL cannot be caught: recover_stopped_commits() puts
+// right what it leaves. A closed
 // standard input or error stream gets the null device, so that no file
 // opened later takes its number and receives what was meant for it.
 // Returns: 0, or EBADF when standard output is closed.
