@@ -4,10 +4,10 @@
 // Exit status 0 on success. On any failure, 1, with a message on standard
 // error naming the file and the reason; "bits" and "rle3" are then both as
 // they were, never a part of a file, and a new "bits" beside the old "rle3"
-// only where the old "bits" could be neither linked nor copied, which a
-// second line says. A run stopped part way, even by SIGKILL, may leave the
-// new "bits" beside the old "rle3", with its staged files: the next run puts
-// that right first.
+// only where the old "bits" could not be put back (it could be neither
+// linked nor copied, or the rename back failed), which a second line says.
+// A run stopped part way, even by SIGKILL, may leave the new "bits" beside
+// the old "rle3", with its staged files: the next run puts that right first.
 
 #include <cstdint>
 #include <cstdio>

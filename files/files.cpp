@@ -22,12 +22,15 @@
 //                                                        then discard
 //   S.tmpR, no F.tmpR,        F is new, S is whole     rename S.tmpR -> S, remove
 //     maybe F.oldR                                       F.oldR; should S still
-//                                                        fail, roll back
+//                                                        fail, roll back, or
+//                                                        with no F.oldR leave
+//                                                        all for a later run
 //   F.oldR alone              both are new             remove F.oldR
 //
-// Nothing is flushed to the disk (fsync): that made a whole run about 1.5
+// No file is flushed to the disk (fsync): that made a whole run about 1.5
 // times as long, against a crash of the system, not of the run; ext4, by
 // default, writes a file's data before a rename that puts it over another.
+// Only the renames on Windows are written through (platform_windows.cpp).
 
 #include "files.h"
 
@@ -336,8 +339,7 @@ int prepare_process() {
 }
 
 folder_lock lock_working_folder() {
-  // Runs take a few milliseconds; a run that holds the folder longer is
-  // stuck, or is this run's own wrapper holding the same lock.
+  // Runs take a few milliseconds; files.h says what a longer hold means.
   constexpr int PATIENCE_MS = 2000;
   folder_lock lock;
   lock.open_error = platform::lock_working_folder(PATIENCE_MS, lock.held);

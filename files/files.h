@@ -19,12 +19,12 @@ namespace files {
 // An event that would end the process (on POSIX any signal whose default
 // action ends it and that can be caught: an interrupt, hang-up, quit,
 // termination, alarm, a user, real-time, timer or CPU-limit signal, the
-// crash signals; on Windows Ctrl-C, Ctrl-Break or closing the console)
-// removes the staged files before the process ends of it, unless the caller
-// had it ignored. SIGKILL cannot be caught: recover_stopped_commits() puts
-// right what it leaves. A closed
-// standard input or error stream gets the null device, so that no file
-// opened later takes its number and receives what was meant for it.
+// crash signals; on Windows Ctrl-C, Ctrl-Break, closing the console, logoff
+// or shutdown) removes the staged files before the process ends of it,
+// unless the caller had it ignored or handled. SIGKILL cannot be caught:
+// recover_stopped_commits() puts right what it leaves. A closed standard
+// input or error stream gets the null device, so that no file opened later
+// takes its number and receives what was meant for it.
 // Returns: 0, or EBADF when standard output is closed.
 int prepare_process();
 
@@ -85,13 +85,12 @@ struct staged_file {
 };
 
 // Writes `bytes` into a new temporary file beside `name`, named
-// "<name>.tmp<run id>", and closes it. The run id is
-// the process id and a random part that stays the same for the files a
-// process stages; a name that is taken (by a run that was killed, say) is
-// skipped, never touched, and the random part drawn again. A failing close
-// is a failure. On failure nothing is left behind. At most four files are
-// staged at once; `staged` must stay where it is until it is committed or
-// discarded. Changes: `staged`.
+// "<name>.tmp<run id>", and closes it. The run id, "<process id>-<16 hex
+// digits>", is the same for the files a process stages; a name that is
+// taken (by a run that was killed, say) is skipped, never touched, and the
+// hex part drawn again. A failing close is a failure. On failure nothing
+// is left behind. At most four files are staged at once; `staged` must stay
+// where it is until it is committed or discarded. Changes: `staged`.
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged);
 
 // Tells whether `name` can be replaced by a file: EISDIR when it is a
@@ -114,8 +113,9 @@ struct commit_result {
 // recover_stopped_commits() finishes or undoes the step. `first` is put in
 // place before `second`; meanwhile the first one's old file is kept under a
 // second name, "<name>.old<run id>", a hard link or else a copy, to put it
-// back. Where neither can be made the first stays new when the second
-// fails, and the result says so. Leaves nothing staged.
+// back. Where neither can be made, or putting it back fails, the first
+// stays new when the second fails, and `first_left_new` says so. Leaves
+// nothing staged.
 // Requires: both staged by this process.
 commit_result commit_pair(staged_file& first, staged_file& second);
 
@@ -160,7 +160,7 @@ struct injected_faults {
 extern injected_faults test_faults;
 
 // Calls, on the calling thread, what Windows calls on a thread of its own
-// when Ctrl-C, Ctrl-Break or closing the console would end the process: it
+// when a console event (Ctrl-C, say) would end the process: it
 // waits until no commit or staging holds the files, removes the staged
 // files, and from then on holds the files for ever, since the process is
 // about to end. Does nothing on POSIX, where signals take that part.

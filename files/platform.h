@@ -26,11 +26,11 @@ namespace files::platform {
 int prepare_standard_streams();
 
 // Has `cleanup` run when the process is about to be ended by an event it can
-// catch (any signal whose default action ends the process, a console's
-// Ctrl-C, Ctrl-Break or close), before it ends as it would have. Events the
-// caller had set to be ignored or to be handled stay so. `cleanup` may only
-// call remove_file. Once it has run, no hold is given again: the process
-// ends without going on to change files.
+// catch (any signal whose default action ends the process; a console's
+// Ctrl-C, Ctrl-Break, close, logoff or shutdown), before it ends as it
+// would have. Events the caller had set to be ignored or to be handled stay
+// so. `cleanup` may only call remove_file. Once it has run, no hold is given
+// again: the process ends without going on to change files.
 void on_fatal_event(void (*cleanup)());
 
 // Has this thread do what the system does on a console event that ends the

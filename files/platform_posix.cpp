@@ -20,8 +20,9 @@ namespace {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// The signals whose default action does not end the process; every other
-// one that can be caught ends it, the real-time signals included.
+// The signals whose default action does not end the process, and SIGKILL,
+// which cannot be caught; every other one ends it, the real-time signals
+// included.
 constexpr int HARMLESS_SIGNALS[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH, SIGSTOP,
                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGKILL};
 

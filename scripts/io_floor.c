@@ -7,7 +7,8 @@
  * the encoder writes for its worst case (15,000 '0's and their 27-byte
  * run code), so the file work is that run's. With the argument "flush" it
  * also flushes both files to the disk before the renames and the folder
- * after them, as the encoder does. Exit status 0, or 1 on any failure.
+ * after them, which the encoder does not (files/files.cpp says why), to
+ * show what that would cost. Exit status 0, or 1 on any failure.
  * measure.sh builds it statically, as the encoder is linked. */
 
 #include <fcntl.h>
@@ -47,7 +48,8 @@ static int write_all(int fd, const char *bytes, size_t size) {
   return 0;
 }
 
-/* Writes `size` bytes to a new file named like the encoder's staged files. */
+/* Writes `size` bytes to a new file named as the encoder stages, with a
+ * hex part of 0. */
 static int stage(const char *name, char *temp_name, size_t temp_size, const char *bytes,
                  size_t size) {
   int fd, failed;
