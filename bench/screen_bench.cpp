@@ -160,7 +160,7 @@ void encode_runs(benchmark::State& state, screen_kind kind) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 
-// The whole pipeline as the program runs it, table preparation included.
+// The whole pipeline in memory, as the program runs it.
 void encode_screen(benchmark::State& state, screen_kind kind) {
   const screen* usable = usable_screen(state, kind);
   if (usable == nullptr) {

@@ -1,8 +1,6 @@
-// The model's encoder and decoder: the format's rules, one cell and one
-// character at a time. Its tables are prepared at compile time from the
-// stored values by its own code, and the results are held against the
-// prepared values that the format lists, so that the model cannot drift
-// from the format unnoticed either.
+// The model's encoder and decoder (model.h). Its tables, made at compile
+// time by its own code, are held against the values that the format lists,
+// so that the model cannot drift from the format unnoticed either.
 
 #include "model.h"
 

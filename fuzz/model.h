@@ -25,8 +25,9 @@ inline constexpr int MODULUS = 1013;
 inline constexpr int PASSES = 15;  // 14 colour passes and the character pass
 inline constexpr std::size_t MAX_BITS = PASSES * CELLS;
 inline constexpr std::size_t MAP_SIZE = ROWS * (COLUMNS + 1);
-// A run of L bits codes to at most 2 L + 1 characters, and there are at
-// most MAX_BITS + 1 runs: a generous bound, as the model needs no tight one.
+// A run of L bits codes to at most 2 L characters, and the runs hold at
+// most MAX_BITS + 1 bits, the leading '0' included: a generous bound, as
+// the model needs no tight one.
 inline constexpr std::size_t MAX_CODES = 3 * MAX_BITS + 1;
 
 // What the encoder writes for one screen.

@@ -26,7 +26,7 @@ inline constexpr std::size_t RLE3_CAPACITY = runcode::max_run_code_size(scan::MA
 struct encoded_screen {
   scan::cell_buffer cells;  // the character plane as the character pass left it
   scan::bit_stream bits;    // the contents of "bits"
-  scan::residual_map map;   // what the program prints
+  scan::residual_map map;   // unmasked: see mask_unprintable
   std::array<char, RLE3_CAPACITY> rle3;
   std::size_t rle3_size = 0;
 

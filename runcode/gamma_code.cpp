@@ -27,7 +27,7 @@ constexpr int MAX_LEADING_ZEROS = 31;
 
 std::size_t write_gamma_code(std::uint32_t count, char* out) {
   const std::uint32_t v = code_value(count);
-  // The map keeps 0 at entry 0 only, so v >= 1 and N is well defined.
+  // v >= 1 (code_map's static_assert), so N is well defined.
   const int n = static_cast<int>(std::bit_width(v)) - 1;
   char* next = out;
   for (int i = 0; i < n; ++i) {

@@ -12,9 +12,8 @@ std::size_t encode_runs(std::span<const char> bits, std::span<char> out) {
   assert(out.size() >= max_run_code_size(bits.size()));
   char* next_code = out.data();
   const char* const end = bits.data() + bits.size();
-  // The stream is read as if a '0' stood in front of it, so the first run
-  // is always one of '0's and the decoder knows every run's value. That
-  // extra '0' makes the first run's count its length in the stream.
+  // The leading '0' of the format (runcode.h) makes the first run's count
+  // its length in the stream.
   const char* run = bits.data();
   char value = '0';
   std::size_t extra = 1;

@@ -1,5 +1,5 @@
-// Replaying the passes from the cells' classes and a bit stream: the
-// decoder's half of the scanning stage, along the walks the passes take.
+// Replaying the passes from the cells' classes and a bit stream, along the
+// walks the passes take.
 
 #include <algorithm>
 #include <cassert>

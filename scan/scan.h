@@ -60,7 +60,6 @@ struct scan_tables {
   // Entry i names the partner of color_order[i]; 0 means no swap.
   std::array<std::uint8_t, TABLE_SIZE> color_swaps = {0, 0, 5, 0, 8, 3, 8, 9,
                                                       8, 0, 0, 0, 0, 0, 0, 14};
-  // strides[0] is the character pass's; strides[1..14] the colour passes'.
   std::array<std::int32_t, TABLE_SIZE> strides = {974, 1,    39,  974, 1014, 1013, 974, 487,
                                                   513, 1013, 713, 437, 577,  974,  466, 1};
   std::int32_t walk_modulus = 1013;
@@ -110,18 +109,16 @@ constexpr void fill_sentinels(cell_buffer& cells) {
 // were). Bytes after the first CELL_COUNT are ignored.
 void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size);
 
-// The stride walk. From cell 0, a pass steps by `stride` modulo
-// `walk_modulus` and steps on past every position that holds SENTINEL_BYTE.
-// As the modulus is prime and the stride below it, the steps go through
-// every position once before they come back to 0: one lap of the cycle. So
-// the positions of a lap that hold no SENTINEL_BYTE are the walk's stops, in
-// order, lap after lap, and a lap is all a pass needs to know of the walk:
-// however many cells hold SENTINEL_BYTE, a pass costs at most one lap and
-// its CELL_COUNT visits. On a plane without SENTINEL_BYTE the first lap
-// covers every cell; with m of them among cells 1 to 999, the last m
-// positions of a pass go round again from the first stops. Should every
-// position hold SENTINEL_BYTE, the walk has no stop to go to and stays on
-// cell 0.
+// The stride walk, as the top of this file gives it. As the modulus is
+// prime and the stride below it, the steps go through every position once
+// before they come back to 0: one lap of the cycle. So the positions of a
+// lap that hold no SENTINEL_BYTE are the walk's stops, in order, lap after
+// lap, and a lap is all a pass needs to know of the walk: however many
+// cells hold SENTINEL_BYTE, a pass costs at most one lap and its CELL_COUNT
+// visits. On a plane without SENTINEL_BYTE the first lap covers every cell;
+// with m of them among cells 1 to 999, the last m positions of a pass go
+// round again from the first stops. Should every position hold
+// SENTINEL_BYTE, the walk has no stop to go to and stays on cell 0.
 //
 // The positions that a pass processes, in order: CELL_COUNT of them.
 inline constexpr std::size_t WALK_SIZE = CELL_COUNT;
@@ -217,9 +214,9 @@ struct bit_stream {
 // bit to `out` for every non-empty cell it processes, and empties the cells
 // that hold `target` (a cell byte is compared as unsigned). The walk comes
 // from pass_walk.
-// Requires: 1 <= stride < walk_modulus; `target` is not
-// SENTINEL_BYTE, which the walk steps over; the bytes behind the cells hold
-// SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
+// Requires: 1 <= stride < walk_modulus; `target` is not SENTINEL_BYTE,
+// which the walk steps over; the bytes behind the cells hold SENTINEL_BYTE;
+// room in `out` for CELL_COUNT more bits.
 // Changes: the matched cells and `out`, whose bytes past its new size may
 // change too.
 void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out);
@@ -227,13 +224,13 @@ void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bi
 // The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
 // to 14 in order, with scan_plane's changes, along the walks of
 // take_color_walks.
-// Requires: the bytes behind the cells hold
-// SENTINEL_BYTE; room in `out` for 14 * CELL_COUNT more bits.
+// Requires: the bytes behind the cells hold SENTINEL_BYTE; room in `out`
+// for 14 * CELL_COUNT more bits.
 void run_color_passes(cell_buffer& cells, bit_stream& out);
 
 // The character pass, scan_plane(MARKER_CODE, strides[0]).
-// Requires: the bytes behind the cells hold
-// SENTINEL_BYTE; room in `out` for CELL_COUNT more bits.
+// Requires: the bytes behind the cells hold SENTINEL_BYTE; room in `out`
+// for CELL_COUNT more bits.
 void run_character_pass(cell_buffer& cells, bit_stream& out);
 
 // The residual map: ROW_COUNT lines of COLUMN_COUNT characters, each ended by
@@ -250,7 +247,7 @@ void render_residual_map(const cell_buffer& cells, residual_map& map);
 
 // -- Replaying the passes ---------------------------------------------------
 //
-// A pass's walk depends only on where the 0xFF bytes are, and the bits it
+// A pass's walk depends only on where SENTINEL_BYTE lies, and the bits it
 // writes only on which cells are empty. So given each cell's class and the
 // bit stream, the passes can be replayed without the cell values, and they
 // tell which colour took each cell and which characters are MARKER_CODE.

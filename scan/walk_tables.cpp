@@ -1,7 +1,5 @@
-// The walk tables: the walks of a plane without SENTINEL_BYTE among cells 1
-// to CELL_COUNT - 1, one for each distinct stride of the passes. They are
-// made at compile time by walk_order, the walk that runs
-// for every other plane, so the two cannot drift apart.
+// The walk tables (scan.h). They are made at compile time by walk_order,
+// the walk that runs for every other plane, so the two cannot drift apart.
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +9,7 @@
 namespace scan {
 namespace {
 
-// The passes' strides: strides[0] for the character pass, strides[1] to
-// strides[COLOR_PASS_COUNT] for the colour passes.
+// strides[0 .. COLOR_PASS_COUNT]: every pass's stride.
 constexpr int PASS_STRIDE_COUNT = COLOR_PASS_COUNT + 1;
 
 constexpr std::size_t distinct_stride_count() {

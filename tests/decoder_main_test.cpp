@@ -136,7 +136,7 @@ TEST_F(DecoderRun, ReportsEachPassAfterAMatch) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, expected);
 
-  // The JSON form stands alone; tests/decoder_stats_test.py reads it.
+  // The JSON form stands alone; tests/decoder_main_stats_test.py reads it.
   result = decode({"--stats=json"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(result.out.starts_with("{\n  \"bits\": 10, \"codes\": 2, \"rle3_bits\": 8,"))

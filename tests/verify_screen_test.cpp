@@ -37,9 +37,9 @@ pipeline::verification VerifyScreen::verified;
 
 TEST_F(VerifyScreen, NamesTheFirstContradictedBitInStreamOrder) {
   // rle3 of cell 5 holding 9 and cell 100 holding 6 (bits 01 0 1, codes 010
-  // 1 1 1); against cell 5 holding
-  // 2 and cell 100 holding 1. Cell 5 comes first in cell order, but pass 1
-  // writes the bit of cell 100 before any pass tells cell 5 from colour 2.
+  // 1 1 1), against cell 5 holding 2 and cell 100 holding 1. Cell 5 comes
+  // first in cell order, but pass 1 writes the bit of cell 100 before any
+  // pass tells cell 5 from colour 2.
   static pipeline::encoded_screen encoded;
   pipeline::encode_screen(plane({{5, 9}, {100, 6}}), plane({}), encoded);
   EXPECT_EQ(check(plane({{5, 2}, {100, 1}}), {encoded.rle3.data(), encoded.rle3_size}),
