@@ -35,6 +35,7 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -156,9 +157,31 @@ constexpr std::size_t TAG_SIZE = 3;
 constexpr std::size_t RUN_ID_SIZE = 48;
 char run_id[RUN_ID_SIZE] = {};
 
+// Scatters the bits of `x` over the whole word (splitmix64's finaliser).
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9u;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
+// A number that differs from call to call and from process to process, even
+// between processes with the same id (in containers, say), though not one an
+// attacker cannot guess: the clock tells calls apart, and the address of the
+// stack, which the system places at random, processes started at one moment.
+std::uint64_t random_part() {
+  static std::uint64_t calls = 0;
+  int on_the_stack = 0;
+  std::uint64_t x = mix(platform::clock_reading());
+  x = mix(x ^ reinterpret_cast<std::uintptr_t>(&on_the_stack));
+  x = mix(x ^ static_cast<std::uint64_t>(platform::process_id()));
+  return mix(x ^ ++calls);
+}
+
 void draw_run_id() {
   std::snprintf(run_id, sizeof run_id, "%ld-%016llx", platform::process_id(),
-                platform::random_number());
+                static_cast<unsigned long long>(random_part()));
 }
 
 // Sets `out` to the name of kind `tag` of run `id` beside `name`.

@@ -101,10 +101,10 @@ int remove_file(const char* name);
 // A number that no other running process has.
 long process_id();
 
-// A number that differs from call to call and from process to process, even
-// between processes with the same id (in containers, say), though not one
-// an attacker cannot guess.
-unsigned long long random_number();
+// The finest clock the system has, as a number that moves on between two
+// calls made far enough apart: what tells runs with the same process id
+// apart.
+unsigned long long clock_reading();
 
 // The standard streams' descriptors, the same in the C runtime of every
 // system; write_some() writes to them.

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -55,15 +54,6 @@ extern "C" void clean_up_and_die(int signal_number) {
 
 int held_depth = 0;
 sigset_t mask_before_hold;
-
-// Scatters the bits of `x` over the whole word (splitmix64's finaliser).
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9u;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebu;
-  return x ^ (x >> 31);
-}
 
 }  // namespace
 
@@ -222,18 +212,11 @@ int remove_file(const char* name) { return unlink(name) == 0 ? 0 : errno; }
 
 long process_id() { return static_cast<long>(getpid()); }
 
-unsigned long long random_number() {
-  // The clock tells calls apart, and the address of the stack, which the
-  // system places at random, tells apart processes started at one moment.
-  static std::uint64_t calls = 0;
+unsigned long long clock_reading() {
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
-  int on_the_stack = 0;
-  std::uint64_t x = mix(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                        static_cast<std::uint64_t>(now.tv_nsec));
-  x = mix(x ^ reinterpret_cast<std::uintptr_t>(&on_the_stack));
-  x = mix(x ^ static_cast<std::uint64_t>(getpid()));
-  return mix(x ^ ++calls);
+  return static_cast<unsigned long long>(now.tv_sec) * 1000000000u +
+         static_cast<unsigned long long>(now.tv_nsec);
 }
 
 // POSIX line ends are '\n' already: text and binary are the same bytes.

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -121,15 +120,6 @@ BOOL WINAPI clean_up_on_console_event(DWORD event) {
       break;
   }
   return FALSE;  // the next handler, the system's, ends the process as it would have
-}
-
-// Scatters the bits of `x` over the whole word (splitmix64's finaliser).
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9u;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebu;
-  return x ^ (x >> 31);
 }
 
 }  // namespace
@@ -347,20 +337,16 @@ int remove_file(const char* name) {
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
 
-unsigned long long random_number() {
-  // The clock tells calls apart, and the address of the stack, which the
-  // system places at random, tells apart processes started at one moment.
-  static std::uint64_t calls = 0;
+unsigned long long clock_reading() {
+  // The performance counter, finer than the system time, which tells
+  // boots apart.
   LARGE_INTEGER ticks = {};
   QueryPerformanceCounter(&ticks);
   FILETIME now = {};
   GetSystemTimeAsFileTime(&now);
-  int on_the_stack = 0;
-  std::uint64_t x = mix(static_cast<std::uint64_t>(ticks.QuadPart));
-  x = mix(x ^ ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime));
-  x = mix(x ^ reinterpret_cast<std::uintptr_t>(&on_the_stack));
-  x = mix(x ^ GetCurrentProcessId());
-  return mix(x ^ ++calls);
+  const unsigned long long time =
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<unsigned long long>(ticks.QuadPart) ^ (time << 21 | time >> 43);
 }
 
 void set_standard_output_mode(output_mode mode) {
