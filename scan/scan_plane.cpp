@@ -70,16 +70,24 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
   out.size = static_cast<std::size_t>(bit - out.bits.data());
 }
 
-}  // namespace
-
-const walk& pass_walk(const cell_buffer& cells, std::int32_t stride, walk& scratch) {
-  if (walks_from_tables(cells)) {
+// The walk of `stride` over `cells`: its table walk when `from_tables`
+// (walks_from_tables(cells)) and the tables have one, else walk_order's,
+// made in `scratch`.
+const walk& walk_of(const cell_buffer& cells, bool from_tables, std::int32_t stride,
+                    walk& scratch) {
+  if (from_tables) {
     if (const walk* table = table_walk(stride)) {
       return *table;
     }
   }
   walk_order(cells, stride, scratch);
   return scratch;
+}
+
+}  // namespace
+
+const walk& pass_walk(const cell_buffer& cells, std::int32_t stride, walk& scratch) {
+  return walk_of(cells, walks_from_tables(cells), stride, scratch);
 }
 
 void take_color_walks(const cell_buffer& cells, color_walks& walks) {
@@ -91,14 +99,8 @@ void take_color_walks(const cell_buffer& cells, color_walks& walks) {
     while (strides[first] != strides[k]) {
       ++first;
     }
-    if (first < k) {
-      walks.of_pass[k] = walks.of_pass[first];
-    } else if (const walk* table = walks.from_tables ? table_walk(strides[k]) : nullptr) {
-      walks.of_pass[k] = table;
-    } else {
-      walk_order(cells, strides[k], walks.made[k]);
-      walks.of_pass[k] = &walks.made[k];
-    }
+    walks.of_pass[k] = first < k ? walks.of_pass[first]
+                                 : &walk_of(cells, walks.from_tables, strides[k], walks.made[k]);
   }
 }
 
