@@ -7,29 +7,41 @@
 #include "runcode.h"
 
 namespace runcode {
+namespace {
 
-std::size_t encode_runs(std::span<const char> bits, std::span<char> out) {
-  assert(out.size() >= max_run_code_size(bits.size()));
-  char* next_code = out.data();
-  const char* const end = bits.data() + bits.size();
-  // The leading '0' of the format (runcode.h) makes the first run's count
-  // its length in the stream.
-  const char* run = bits.data();
+// Calls visit(start, stop, extra) for each run of `bits` in order: the run
+// is bits[start, stop), and extra is 1 for the first run, which holds the
+// leading '0' of the format (runcode.h) besides, else 0. So the run's count
+// is stop - start + extra - 1. An empty stream is one run, of that '0'.
+template <typename Visit>
+void for_each_run(std::span<const char> bits, Visit visit) {
+  const char* const begin = bits.data();
+  const char* const end = begin + bits.size();
+  const char* run = begin;
   char value = '0';
   std::size_t extra = 1;
   for (;;) {
     // The run ends where the other bit value first appears.
     const void* other = std::memchr(run, value == '0' ? '1' : '0', end - run);
     const char* run_end = other != nullptr ? static_cast<const char*>(other) : end;
-    const auto length = static_cast<std::uint32_t>(run_end - run + extra);
-    next_code += write_gamma_code(length - 1, next_code);
+    visit(static_cast<std::size_t>(run - begin), static_cast<std::size_t>(run_end - begin), extra);
     if (run_end == end) {
-      break;
+      return;
     }
     run = run_end;
     value = *run;
     extra = 0;
   }
+}
+
+}  // namespace
+
+std::size_t encode_runs(std::span<const char> bits, std::span<char> out) {
+  assert(out.size() >= max_run_code_size(bits.size()));
+  char* next_code = out.data();
+  for_each_run(bits, [&next_code](std::size_t start, std::size_t stop, std::size_t extra) {
+    next_code += write_gamma_code(static_cast<std::uint32_t>(stop - start + extra - 1), next_code);
+  });
   return static_cast<std::size_t>(next_code - out.data());
 }
 
@@ -85,34 +97,18 @@ code_place find_code(std::span<const char> codes, std::size_t bit) {
 void prefix_code_sizes(std::span<const char> bits, std::span<const std::size_t> cuts,
                        std::span<std::size_t> sizes) {
   assert(sizes.size() == cuts.size());
-  // The runs as encode_runs finds them, the first with the leading '0'. A
-  // cut at the end of a run or inside it ends the prefix with that run, cut
-  // there; the runs before it are coded whole.
-  const char* const begin = bits.data();
-  const char* const end = begin + bits.size();
-  const char* run = begin;
-  char value = '0';
-  std::size_t extra = 1;
-  std::size_t whole_runs = 0;  // the codes of the runs before `run`
+  // A cut at the end of a run or inside it ends the prefix with that run,
+  // cut there; the runs before it are coded whole.
+  std::size_t whole_runs = 0;  // the codes of the runs before this one
   std::size_t i = 0;
-  while (i < cuts.size()) {
-    const void* other = std::memchr(run, value == '0' ? '1' : '0', end - run);
-    const char* run_end = other != nullptr ? static_cast<const char*>(other) : end;
-    const auto start = static_cast<std::size_t>(run - begin);
-    const auto stop = static_cast<std::size_t>(run_end - begin);
+  for_each_run(bits, [&](std::size_t start, std::size_t stop, std::size_t extra) {
     for (; i < cuts.size() && cuts[i] <= stop; ++i) {
       assert(cuts[i] >= start && (i == 0 || cuts[i] >= cuts[i - 1]));
-      const auto count = static_cast<std::uint32_t>(cuts[i] - start + extra - 1);
-      sizes[i] = whole_runs + gamma_code_size(count);
-    }
-    if (run_end == end) {
-      break;  // every cut lies at or before the end
+      sizes[i] =
+          whole_runs + gamma_code_size(static_cast<std::uint32_t>(cuts[i] - start + extra - 1));
     }
     whole_runs += gamma_code_size(static_cast<std::uint32_t>(stop - start + extra - 1));
-    run = run_end;
-    value = *run;
-    extra = 0;
-  }
+  });
 }
 
 }  // namespace runcode
