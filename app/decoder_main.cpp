@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     return status;
   }
   pipeline::verify_screen({colors.data(), colors_size}, {screen.data(), screen_size},
-                     rle3_view(rle3_size), bits, result);
+                          rle3_view(rle3_size), bits, result);
   switch (result.outcome) {
     case pipeline::verdict::malformed:
       files::report_message(PROGRAM, result.message);

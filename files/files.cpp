@@ -138,6 +138,15 @@ int write_all(int fd, std::span<const char> bytes, bool to_a_file = false) {
   return 0;
 }
 
+// Writes all of `bytes` into the new file `fd` and closes it, whatever the
+// write met. The close reports what a delayed write could not do, on a full
+// disk say.
+int write_and_close(int fd, std::span<const char> bytes) {
+  const int error = write_all(fd, bytes, true);
+  const int close_error = platform::close_file(fd);
+  return error != 0 ? error : close_error;
+}
+
 // A failure here goes unreported: there is nowhere left to report it.
 void write_standard_error(const char* text) {
   (void)write_all(platform::STANDARD_ERROR, {text, std::strlen(text)});
@@ -239,11 +248,7 @@ int copy_file(const char* from, const char* to) {
   if (const int error = create_new(to, fd)) {
     return error;
   }
-  int error = write_all(fd, {reinterpret_cast<const char*>(copy_buffer), size}, true);
-  const int close_error = platform::close_file(fd);
-  if (error == 0) {
-    error = close_error;
-  }
+  const int error = write_and_close(fd, {reinterpret_cast<const char*>(copy_buffer), size});
   if (error != 0) {
     remove_name(to);
   }
@@ -506,14 +511,9 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
     }
     std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
   }
-  int error = write_all(fd, bytes, true);
-  // The close reports what a delayed write could not do, on a full disk say.
-  int close_error = platform::close_file(fd);
-  if (close_error == 0) {
-    close_error = test_faults.close_error;
-  }
+  int error = write_and_close(fd, bytes);
   if (error == 0) {
-    error = close_error;
+    error = test_faults.close_error;
   }
   if (error != 0) {
     discard_file(staged);
