@@ -16,6 +16,7 @@
 
 #include "runcode.h"
 #include "scan.h"
+#include "text_builder.h"
 
 namespace pipeline {
 
@@ -106,34 +107,11 @@ void describe_decode_failure(const runcode::decode_result& decoded, std::span<co
 void verify_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    std::span<const char> rle3, scan::bit_stream& bits, verification& out);
 
-// -- Text into a fixed buffer --------------------------------------------------
-
-// Appends text and numbers to a buffer and never writes past its end: what
-// does not fit is dropped, and cut() says so.
-class text_builder {
- public:
-  explicit text_builder(std::span<char> buffer) : buffer_(buffer) {}
-
-  text_builder& add(std::string_view text);
-  text_builder& add(std::int64_t number);
-  // `text` padded with spaces to `width`, on the left when `right`.
-  text_builder& add_padded(std::string_view text, std::size_t width, bool right);
-  text_builder& add_padded(std::int64_t number, std::size_t width);  // right-aligned
-
-  std::span<const char> text() const { return buffer_.first(size_); }
-  bool cut() const { return cut_; }
-
- private:
-  std::span<char> buffer_;
-  std::size_t size_ = 0;
-  bool cut_ = false;
-};
-
 // -- The report of a match ------------------------------------------------------
 
 struct pass_report {
-  int pass = 0;              // 1 to 14 colour, 15 character
-  bool colour_plane = true;  // else the character plane
+  int pass = 0;             // 1 to 14 colour, 15 character
+  bool color_plane = true;  // else the character plane
   std::int32_t target = 0;
   std::int32_t stride = 0;
   std::size_t bits = 0;  // the bits it wrote

@@ -2,7 +2,6 @@
 // and the pass map, gathered from the replay, and its two forms of text.
 
 #include <algorithm>
-#include <charconv>
 
 #include "pipeline.h"
 
@@ -15,17 +14,7 @@ static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
 constexpr char EMPTY_CELL = '.';
 constexpr char LEFT_CELL = '-';
 
-// The colour pass that takes `colour`, or 0 for none.
-int pass_of_colour(std::int32_t colour) {
-  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-    if (scan::color_order[k] == colour) {
-      return k;
-    }
-  }
-  return 0;
-}
-
-const char* plane_name(const pass_report& pass) { return pass.colour_plane ? "colors" : "screen"; }
+const char* plane_name(const pass_report& pass) { return pass.color_plane ? "colors" : "screen"; }
 
 // The columns of the text form: header, width, and whether it is right-aligned.
 struct column {
@@ -56,40 +45,6 @@ void add_share(text_builder& text, std::int64_t part, std::int64_t whole, std::s
 
 }  // namespace
 
-text_builder& text_builder::add(std::string_view text) {
-  const std::size_t room = buffer_.size() - size_;
-  const std::size_t length = std::min(room, text.size());
-  std::copy_n(text.data(), length, buffer_.data() + size_);
-  size_ += length;
-  cut_ = cut_ || length < text.size();
-  return *this;
-}
-
-text_builder& text_builder::add(std::int64_t number) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-text_builder& text_builder::add_padded(std::string_view text, std::size_t width, bool right) {
-  const std::size_t pad = width > text.size() ? width - text.size() : 0;
-  constexpr std::string_view SPACES = "                                ";
-  if (right) {
-    add(SPACES.substr(0, std::min(pad, SPACES.size())));
-  }
-  add(text);
-  if (!right) {
-    add(SPACES.substr(0, std::min(pad, SPACES.size())));
-  }
-  return *this;
-}
-
-text_builder& text_builder::add_padded(std::int64_t number, std::size_t width) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return add_padded(std::string_view(digits, static_cast<std::size_t>(end - digits)), width, true);
-}
-
 void report_screen(const verification& verified, std::span<const char> bits, screen_report& out) {
   const scan::replayed_screen& replayed = verified.replayed;
   // The size of the rle3 of passes 1 to k, for each k, in one walk.
@@ -98,11 +53,11 @@ void report_screen(const verification& verified, std::span<const char> bits, scr
   std::size_t previous_size = 0;
   for (int k = 1; k <= scan::PASS_COUNT; ++k) {
     pass_report& pass = out.passes[k - 1];
-    const bool colour = k <= scan::COLOR_PASS_COUNT;
+    const bool color = k <= scan::COLOR_PASS_COUNT;
     pass.pass = k;
-    pass.colour_plane = colour;
-    pass.target = colour ? scan::color_order[k] : scan::MARKER_CODE;
-    pass.stride = colour ? scan::strides[k] : scan::strides[0];
+    pass.color_plane = color;
+    pass.target = color ? scan::color_order[k] : scan::MARKER_CODE;
+    pass.stride = color ? scan::strides[k] : scan::strides[0];
     const std::size_t begin = replayed.pass_ends[k - 1];
     const std::size_t end = replayed.pass_ends[k];
     pass.bits = end - begin;
@@ -117,7 +72,7 @@ void report_screen(const verification& verified, std::span<const char> bits, scr
   out.rle3_bits = previous_size;
   out.left = 0;
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const int pass = pass_of_colour(replayed.taken_by[i]);
+    const int pass = scan::color_pass_of(replayed.taken_by[i]);
     const bool empty = verified.planes.colors[i] == 0;
     const char shown = empty       ? EMPTY_CELL
                        : pass == 0 ? LEFT_CELL

@@ -41,11 +41,6 @@ const char* decode_problem(runcode::decode_status status) {
   return "no problem";
 }
 
-bool is_color_target(std::int32_t value) {
-  const auto first = scan::color_order.begin() + 1;
-  return std::find(first, first + scan::COLOR_PASS_COUNT, value) != first + scan::COLOR_PASS_COUNT;
-}
-
 void classify_planes(const loaded_planes& planes, scan::plane_classes& colors,
                      scan::plane_classes& characters) {
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
@@ -67,7 +62,8 @@ bool rebuilds(const loaded_planes& planes, const scan::replayed_screen& replayed
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const int value = planes.colors[i];
     const std::int32_t taken_by = replayed.taken_by[i];
-    const bool fits = taken_by == scan::NOT_TAKEN ? !is_color_target(value) : value == taken_by;
+    const bool fits =
+        taken_by == scan::NOT_TAKEN ? scan::color_pass_of(value) == 0 : value == taken_by;
     if (!fits || (planes.characters[i] == scan::MARKER_CODE) != replayed.marked[i]) {
       return false;
     }
@@ -221,7 +217,7 @@ void load_planes(std::span<const std::uint8_t> colors, std::span<const std::uint
   std::copy_n(colors.begin(), color_size, out.colors.begin());
   std::copy_n(screen.begin(), out.screen_size, out.characters.begin());
   for (std::size_t i = out.screen_size; i < scan::CELL_COUNT; ++i) {
-    out.characters[i] = is_color_target(out.colors[i]) ? 0 : out.colors[i];
+    out.characters[i] = scan::color_pass_of(out.colors[i]) != 0 ? 0 : out.colors[i];
   }
 }
 

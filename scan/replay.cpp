@@ -49,10 +49,6 @@ struct replay_state {
   }
 };
 
-// The visits of a walk, taken in groups where a walk meets each cell once.
-constexpr std::size_t GROUP = 8;
-static_assert(WALK_SIZE % GROUP == 0);
-
 // Replays pass `pass` along `order`, calling `take(p)` for every cell that
 // it empties. `once_each`: the walk meets every cell once.
 template <typename Take>
@@ -149,9 +145,9 @@ void replay(const plane_classes& colors, const plane_classes& characters, replay
   take_color_walks(walk_cells, walks);
   s.start_plane(colors);
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
-    const std::int32_t colour = color_order[k];
+    const std::int32_t color = color_order[k];
     replay_pass(s, k, *walks.of_pass[k], walks.from_tables,
-                [&out, colour](std::size_t p) { out.taken_by[p] = colour; });
+                [&out, color](std::size_t p) { out.taken_by[p] = color; });
     out.pass_ends[k] = s.next;
   }
 

@@ -94,6 +94,33 @@ inline constexpr const std::array<std::int32_t, TABLE_SIZE>& strides = SCAN_TABL
 inline constexpr std::int32_t walk_modulus = SCAN_TABLES.walk_modulus;
 static_assert(walk_modulus > CELL_COUNT, "positions past the cells close the cycle");
 
+// True when `n` has no divisor but 1 and itself.
+constexpr bool is_prime(std::int32_t n) {
+  if (n < 2) {
+    return false;
+  }
+  for (std::int32_t d = 2; d <= n / d; ++d) {
+    if (n % d == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+// Only a prime modulus makes every stride below it step through all the
+// positions before it comes back to 0.
+static_assert(is_prime(walk_modulus), "every stride's walk must reach every cell");
+
+// The colour pass that takes `value` (1 to 14), or 0 when no pass does: the
+// colour color_order[15], any value above 15, and 0, which is empty.
+constexpr int color_pass_of(std::int32_t value) {
+  for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
+    if (color_order[k] == value) {
+      return k;
+    }
+  }
+  return 0;
+}
+
 // The cell buffer: the plane in cells 0 to CELL_COUNT - 1, then
 // SENTINEL_COUNT bytes of SENTINEL_BYTE, which close the walk's cycle: every
 // position from CELL_COUNT to walk_modulus - 1 is stepped over.
@@ -123,6 +150,11 @@ void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size)
 // The positions that a pass processes, in order: CELL_COUNT of them.
 inline constexpr std::size_t WALK_SIZE = CELL_COUNT;
 using walk = std::array<std::uint16_t, WALK_SIZE>;
+
+// The passes and their replay take a walk's visits in groups of GROUP: a
+// group that holds no cell of the pass's target costs one look-up a visit.
+inline constexpr std::size_t GROUP = 8;
+static_assert(WALK_SIZE % GROUP == 0, "a walk is whole groups");
 
 // Sets `order` to the positions that a pass with `stride` processes over
 // `cells`, in order, starting with cell 0 whatever it holds. The passes and

@@ -1,5 +1,5 @@
-// The passes that write the bit stream, each along its table walk or the
-// walk that walk_order computes.
+// The passes that write the bit stream, each along the walk that pass_walk
+// or take_color_walks gives it.
 
 #include <algorithm>
 #include <array>
@@ -25,8 +25,7 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
   // visits changes a cell and all their bits are '0's, so a look-up a visit
   // and one store a group do them. The other groups are done a visit at a
   // time.
-  constexpr std::size_t GROUP = 8;
-  static_assert(WALK_SIZE % GROUP == 0);
+  //
   // What a visit yields, by cell value: 1 for a bit, plus ONE_BIT when the
   // bit is '1'. A group's sum stays below ONE_BIT only when it holds no
   // target, and then counts its bits; as GROUP < ONE_BIT, a group of
@@ -70,39 +69,7 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
   out.size = static_cast<std::size_t>(bit - out.bits.data());
 }
 
-// The walk of `stride` over `cells`: its table walk when `from_tables`
-// (walks_from_tables(cells)) and the tables have one, else walk_order's,
-// made in `scratch`.
-const walk& walk_of(const cell_buffer& cells, bool from_tables, std::int32_t stride,
-                    walk& scratch) {
-  if (from_tables) {
-    if (const walk* table = table_walk(stride)) {
-      return *table;
-    }
-  }
-  walk_order(cells, stride, scratch);
-  return scratch;
-}
-
 }  // namespace
-
-const walk& pass_walk(const cell_buffer& cells, std::int32_t stride, walk& scratch) {
-  return walk_of(cells, walks_from_tables(cells), stride, scratch);
-}
-
-void take_color_walks(const cell_buffer& cells, color_walks& walks) {
-  // Whether the tables serve is settled once, and the first pass of a
-  // stride takes the walk that the others follow.
-  walks.from_tables = walks_from_tables(cells);
-  for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
-    int first = 1;
-    while (strides[first] != strides[k]) {
-      ++first;
-    }
-    walks.of_pass[k] = first < k ? walks.of_pass[first]
-                                 : &walk_of(cells, walks.from_tables, strides[k], walks.made[k]);
-  }
-}
 
 void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out) {
   assert(stride >= 1 && stride < walk_modulus);

@@ -1,4 +1,5 @@
-// The walk tables (scan.h). They are made at compile time by walk_order,
+// The walk tables (scan.h), and the choice of each pass's walk between a
+// table and walk_order. The tables are made at compile time by walk_order,
 // the walk that runs for every other plane, so the two cannot drift apart.
 
 #include <algorithm>
@@ -52,6 +53,20 @@ constexpr walk_table_set make_walk_tables() {
 // In read-only storage, filled in by the compiler.
 constexpr walk_table_set WALK_TABLES = make_walk_tables();
 
+// The walk of `stride` over `cells`: its table walk when `from_tables`
+// (walks_from_tables(cells)) and the tables have one, else walk_order's,
+// made in `scratch`.
+const walk& walk_of(const cell_buffer& cells, bool from_tables, std::int32_t stride,
+                    walk& scratch) {
+  if (from_tables) {
+    if (const walk* table = table_walk(stride)) {
+      return *table;
+    }
+  }
+  walk_order(cells, stride, scratch);
+  return scratch;
+}
+
 }  // namespace
 
 bool walks_from_tables(const cell_buffer& cells) {
@@ -65,6 +80,24 @@ const walk* table_walk(std::int32_t stride) {
     }
   }
   return nullptr;
+}
+
+const walk& pass_walk(const cell_buffer& cells, std::int32_t stride, walk& scratch) {
+  return walk_of(cells, walks_from_tables(cells), stride, scratch);
+}
+
+void take_color_walks(const cell_buffer& cells, color_walks& walks) {
+  // Whether the tables serve is settled once, and the first pass of a
+  // stride takes the walk that the others follow.
+  walks.from_tables = walks_from_tables(cells);
+  for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
+    int first = 1;
+    while (strides[first] != strides[k]) {
+      ++first;
+    }
+    walks.of_pass[k] = first < k ? walks.of_pass[first]
+                                 : &walk_of(cells, walks.from_tables, strides[k], walks.made[k]);
+  }
 }
 
 }  // namespace scan

@@ -24,4 +24,25 @@ TEST(PrepareScanTables, ReplacesAStrideThatIsAMultipleOfTheModulus) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), tables.strides.begin()));
 }
 
+// The passes' targets in pass order, as the table above lists them.
+TEST(ColorPassOf, GivesThePassThatTakesEachValue) {
+  const std::array<std::int32_t, 14> targets = {6, 1, 9, 2, 8, 11, 13, 12, 15, 4, 3, 10, 14, 7};
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    EXPECT_EQ(scan::color_pass_of(targets[static_cast<std::size_t>(k - 1)]), k);
+  }
+  for (const std::int32_t untaken : {0, 5, 16, 95, 255, -1}) {
+    EXPECT_EQ(scan::color_pass_of(untaken), 0) << untaken;
+  }
+}
+
+TEST(IsPrime, TellsPrimesFromTheirNeighbours) {
+  for (const std::int32_t prime : {2, 3, 13, 997, 1009, 1013}) {
+    EXPECT_TRUE(scan::is_prime(prime)) << prime;
+  }
+  // 1001 = 7 * 11 * 13 and 1369 = 37 * 37 pass any test that stops short.
+  for (const std::int32_t composite : {0, 1, 4, 9, 1001, 1015, 1369}) {
+    EXPECT_FALSE(scan::is_prime(composite)) << composite;
+  }
+}
+
 }  // namespace

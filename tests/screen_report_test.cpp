@@ -90,7 +90,7 @@ TEST_F(ScreenReport, MapsThePassThatTookEachCell) {
   }
   EXPECT_EQ(result.left, 3u);
   EXPECT_EQ(result.passes[13].ones, 1u);         // pass 14 took colour 7
-  EXPECT_FALSE(result.passes[14].colour_plane);  // the character pass
+  EXPECT_FALSE(result.passes[14].color_plane);  // the character pass
 }
 
 TEST_F(ScreenReport, WritesAlignedColumnsThenTheMap) {
