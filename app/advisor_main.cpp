@@ -58,7 +58,7 @@ struct command_line {
   std::string_view form_option;  // the option that chose the form, if one did
   bool tried = false;
   bool topped = false;
-  std::array<pipeline::color_change, pipeline::MAX_TRIED> changes{};
+  std::array<pipeline::color_change, pipeline::MAX_TRIED> changes;
   std::size_t change_count = 0;
   std::size_t top = DEFAULT_TOP;
 };

@@ -192,9 +192,9 @@ enum class advice_method {
 // One change of one cell, or of a run of bits around it: where the bit
 // stream, read with its leading '0', changes.
 struct bit_edit {
-  std::uint32_t position = 0;  // in the stream with its leading '0'
-  std::uint8_t kind = 0;       // an insert before it, a delete or a flip
-  std::uint8_t bit = 0;        // 0 or 1: the bit inserted or flipped to
+  std::uint32_t position;  // in the stream with its leading '0'
+  std::uint8_t kind;       // an insert before it, a delete or a flip
+  std::uint8_t bit;        // 0 or 1: the bit inserted or flipped to
 };
 
 // The encoding that the what-ifs start from, and what they are worked out
@@ -213,7 +213,7 @@ struct advice_base {
   // positions [run_start[j], run_start[j + 1]), holds '0's for even j, and
   // its code and those before it take code_sizes_before[j + 1] characters.
   std::size_t run_count = 0;
-  std::array<std::uint16_t, scan::MAX_BITS + 2> run_start;
+  std::array<std::uint16_t, scan::MAX_BITS + 3> run_start;  // and one past all
   std::array<std::uint32_t, scan::MAX_BITS + 2> code_sizes_before;
   std::array<std::uint16_t, scan::MAX_BITS + 1> run_of;  // the run of each position
   // For the incremental method: where each colour pass's bits start in the
@@ -270,20 +270,22 @@ struct color_change {
 };
 inline constexpr std::size_t MAX_TRIED = 256;  // each value at most once
 
+// The entries of the lists, plain so that their long arrays cost nothing
+// to make.
 struct recoloring {
-  std::uint8_t from = 0;
-  std::uint8_t to = 0;
-  std::size_t cells = 0;  // that hold `from`
-  std::size_t rle3_bits = 0;
-  std::int64_t saves = 0;  // bits
+  std::uint8_t from;
+  std::uint8_t to;
+  std::size_t cells;  // that hold `from`
+  std::size_t rle3_bits;
+  std::int64_t saves;  // bits
 };
 
 struct cell_change {
-  std::size_t cell = 0;
-  std::uint8_t from = 0;
-  std::uint8_t to = 0;
-  std::size_t rle3_bits = 0;
-  std::int64_t saves = 0;
+  std::size_t cell;
+  std::uint8_t from;
+  std::uint8_t to;
+  std::size_t rle3_bits;
+  std::int64_t saves;
 };
 
 inline constexpr std::size_t MAX_RECOLORINGS = 256 * ADVICE_COLOR_COUNT;

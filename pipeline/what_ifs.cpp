@@ -13,6 +13,14 @@ namespace {
 
 enum edit_kind : std::uint8_t { INSERT, DELETE, FLIP };
 
+// Past the last run: further than any position.
+constexpr std::uint16_t NO_POSITION = 0xFFFF;
+static_assert(scan::MAX_BITS + 1 < NO_POSITION);
+
+// The changed bits past which a what-if is coded again: an encoding costs
+// about as much as working out 3,000 of them from the runs.
+constexpr std::size_t REENCODE_EDITS = 3000;
+
 // Every colour pass meets a cell of a value that no pass takes.
 constexpr int UNTAKEN = scan::COLOR_PASS_COUNT + 1;
 
@@ -27,6 +35,22 @@ constexpr std::array<std::uint8_t, 256> make_last_passes() {
   return last;
 }
 constexpr std::array<std::uint8_t, 256> LAST_PASS = make_last_passes();
+
+// The size of the code of a run of each length L, gamma_code_size(L - 1),
+// up to the longest run of a screen's stream: all its bits and the leading
+// '0'. Looked up for every run a what-if changes.
+constexpr std::size_t LONGEST_RUN = scan::MAX_BITS + 1;
+constexpr std::array<std::uint8_t, LONGEST_RUN + 1> make_run_code_sizes() {
+  std::array<std::uint8_t, LONGEST_RUN + 1> sizes{};
+  for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
+    sizes[length] =
+        static_cast<std::uint8_t>(runcode::gamma_code_size(static_cast<std::uint32_t>(length - 1)));
+  }
+  return sizes;
+}
+constexpr std::array<std::uint8_t, LONGEST_RUN + 1> RUN_CODE_SIZE = make_run_code_sizes();
+
+int code_size(std::size_t length) { return RUN_CODE_SIZE[length]; }
 
 // Follows the passes over the planes as the encoder runs them, along the
 // same walks, to tell the cell of each bit and where each pass starts.
@@ -87,6 +111,7 @@ void split_runs(advice_base& base) {
   close_run(size);
   base.run_count = run + 1;
   base.run_start[base.run_count] = static_cast<std::uint16_t>(size);
+  base.run_start[base.run_count + 1] = NO_POSITION;
 }
 
 // Each cell's rank in each colour pass among the cells non-empty when the
@@ -118,27 +143,63 @@ struct run_joiner {
       length += count;
       return;
     }
-    if (length != 0) {
-      size += runcode::gamma_code_size(length - 1);
-    }
+    size += RUN_CODE_SIZE[length];  // 0 for no run yet
     value = bit;
     length = count;
   }
-  std::size_t finish() const {
-    return size + (length != 0 ? runcode::gamma_code_size(length - 1) : 0);
-  }
+  std::size_t finish() const { return size + RUN_CODE_SIZE[length]; }
 };
 
-// Adds positions [from, to) of the stream as it was.
-void add_unchanged(const advice_base& base, run_joiner& joiner, std::size_t from, std::size_t to) {
-  if (from >= to) {
-    return;
+int run_length(const advice_base& base, std::size_t run) {
+  return base.run_start[run + 1] - base.run_start[run];
+}
+
+// What one edit alone changes in the size: the run it lands in grows,
+// shrinks or splits, or, when it empties or fills a run of one, its two
+// neighbours join. It reads only the runs that hold its neighbours.
+int lone_edit_change(const advice_base& base, const bit_edit& edit) {
+  const std::size_t q = edit.position;
+  if (edit.kind == INSERT) {
+    const std::size_t before = base.run_of[q - 1];
+    const int length = run_length(base, before);
+    if ((before & 1) == edit.bit) {
+      return code_size(length + 1) - code_size(length);  // joins the run before it
+    }
+    if (q > base.bit_count) {
+      return code_size(1);  // a new last run
+    }
+    const std::size_t after = base.run_of[q];
+    if (after != before) {  // joins the run after it, which holds its value
+      const int next = run_length(base, after);
+      return code_size(next + 1) - code_size(next);
+    }
+    const int offset = static_cast<int>(q - base.run_start[before]);
+    return code_size(offset) + code_size(1) + code_size(length - offset) - code_size(length);
   }
-  for (std::size_t run = base.run_of[from]; from < to; ++run) {
-    const std::size_t end = std::min<std::size_t>(base.run_start[run + 1], to);
-    joiner.add(static_cast<std::uint32_t>(run & 1), static_cast<std::uint32_t>(end - from));
-    from = end;
+  const std::size_t run = base.run_of[q];
+  const int length = run_length(base, run);
+  const bool last = run + 1 == base.run_count;
+  if (length == 1) {
+    // Not run 0, which holds the leading '0', never edited, before q.
+    const int previous = run_length(base, run - 1);
+    const int next = last ? 0 : run_length(base, run + 1);
+    const int joined = previous + next + (edit.kind == FLIP ? 1 : 0);
+    return code_size(joined) - code_size(previous) - code_size(1) - code_size(next);
   }
+  const int shorter = code_size(length - 1) - code_size(length);
+  if (edit.kind == DELETE) {
+    return shorter;
+  }
+  const int offset = static_cast<int>(q - base.run_start[run]);
+  if (offset == 0) {  // the flipped bit joins the run before
+    const int previous = run_length(base, run - 1);
+    return code_size(previous + 1) - code_size(previous) + shorter;
+  }
+  if (offset == length - 1) {  // ... or the run after, or starts the last
+    const int next = last ? 0 : run_length(base, run + 1);
+    return code_size(next + 1) - code_size(next) + shorter;
+  }
+  return code_size(offset) + code_size(1) + code_size(length - offset - 1) - code_size(length);
 }
 
 // The size of "rle3" with `edits` made to the stream. Edits are in stream
@@ -159,17 +220,42 @@ std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits)
       end_run = std::max<std::size_t>(
           end_run, base.run_of[std::min<std::size_t>(edits[f].position + 1, last)]);
     }
+    if (f == e + 1) {
+      size += lone_edit_change(base, edits[e]);
+      e = f;
+      continue;
+    }
+    // The group's runs coded again, from their pieces that stay as they
+    // were and the bits that the edits put in.
     run_joiner joiner;
     std::size_t cursor = base.run_start[first_run];
+    std::size_t run = first_run;  // the run that holds `cursor`
+    std::size_t run_end = base.run_start[run + 1];
+    auto keep_up_to = [&](std::size_t to) {
+      for (; run_end <= to; run_end = base.run_start[++run + 1]) {
+        joiner.add(static_cast<std::uint32_t>(run & 1),
+                   static_cast<std::uint32_t>(run_end - cursor));
+        cursor = run_end;
+      }
+      if (to > cursor) {
+        joiner.add(static_cast<std::uint32_t>(run & 1), static_cast<std::uint32_t>(to - cursor));
+        cursor = to;
+      }
+    };
     for (std::size_t i = e; i < f; ++i) {
       const bit_edit& edit = edits[i];
-      add_unchanged(base, joiner, cursor, edit.position);
+      keep_up_to(edit.position);
       if (edit.kind != DELETE) {
         joiner.add(edit.bit, 1);
       }
-      cursor = edit.kind == INSERT ? edit.position : edit.position + 1;
+      if (edit.kind != INSERT) {
+        // Past the bit deleted or flipped.
+        if (++cursor == run_end) {
+          run_end = base.run_start[++run + 1];
+        }
+      }
     }
-    add_unchanged(base, joiner, cursor, base.run_start[end_run + 1]);
+    keep_up_to(base.run_start[end_run + 1]);
     size += static_cast<std::int64_t>(joiner.finish()) -
             static_cast<std::int64_t>(base.code_sizes_before[end_run + 1] -
                                       base.code_sizes_before[first_run]);
@@ -278,6 +364,13 @@ std::size_t size_with_recoloring(advice_base& base, std::uint8_t from, std::uint
   }
   const int lowest = std::min(from_pass, to_pass);
   const int highest = std::min(std::max(from_pass, to_pass), scan::COLOR_PASS_COUNT);
+  // Past a few thousand changed bits, coding the screen again is cheaper.
+  if ((end - begin) * static_cast<std::size_t>(highest - std::max(lowest, 1) + 1) >
+      REENCODE_EDITS) {
+    base.changed = base.colors;
+    std::replace(base.changed.begin(), base.changed.end(), from, to);
+    return reencode(base);
+  }
   std::size_t n = 0;
   for (int k = std::max(lowest, 1); k <= highest; ++k) {
     // In the pass's walk order, so in stream order.
