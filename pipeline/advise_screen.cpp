@@ -33,11 +33,13 @@ void note_size(screen_advice& out, const char* name, std::size_t size, bool colo
     note.add(static_cast<std::int64_t>(size))
         .add(size == 1 ? " byte" : " bytes")
         .add(", not 1000: ");
-    note.add(color_plane ? "the encoder takes cells " : "the character pass codes cells ")
-        .add(static_cast<std::int64_t>(size))
-        .add(" to ")
-        .add(cells - 1)
-        .add(color_plane ? " as empty" : " with what the colour passes left there");
+    note.add(color_plane ? "the encoder takes " : "the character pass codes ");
+    if (size + 1 == static_cast<std::size_t>(scan::CELL_COUNT)) {
+      note.add("cell ").add(cells - 1);
+    } else {
+      note.add("cells ").add(static_cast<std::int64_t>(size)).add(" to ").add(cells - 1);
+    }
+    note.add(color_plane ? " as empty" : " with what the colour passes left there");
   } else if (size <= static_cast<std::size_t>(scan::CELL_COUNT) + 2) {
     const auto extra = static_cast<std::int64_t>(size) - cells;
     note.add(static_cast<std::int64_t>(size))
