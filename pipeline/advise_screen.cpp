@@ -97,14 +97,14 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   prepare_advice(changed, screen_start, method, base);
   out.method = base.method;
   out.rle3_bits = base.rle3_bits;
-  if (base.method == advice_method::reencode) {
+  if (!base.fixed) {
     char buffer[NOTE_SIZE];
     text_builder note(buffer);
     note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
                  ? "as the character plane depends on the colours here, "
                  : "as a 0xFF among cells 1 to 999 of colors.bin moves the walks, ")
         .add("each what-if is coded again");
-    if (method == advice_method::incremental) add_note(out, note);
+    add_note(out, note);
   }
 
   // Recolourings: every value a cell holds, to every colour.

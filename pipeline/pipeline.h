@@ -204,6 +204,9 @@ struct advice_base {
   std::array<std::uint8_t, scan::CELL_COUNT> screen{};  // "screen.bin" as read
   std::size_t screen_size = 0;                          // its bytes, at most CELL_COUNT
   advice_method method = advice_method::incremental;
+  // No 0xFF among colour cells 1 to 999 and a whole character plane: the
+  // what-ifs can be worked out from the runs.
+  bool fixed = true;
   std::size_t rle3_bits = 0;
   std::size_t bit_count = 0;
   // The cell of each bit of the stream, and the bits each cell has.

@@ -210,23 +210,24 @@ int lone_edit_change(const advice_base& base, const bit_edit& edit) {
 // groups keep their codes.
 std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits) {
   const std::size_t last = base.bit_count;  // the last position
+  // The runs that hold the neighbours of an edit's bit.
+  auto run_before = [&](const bit_edit& edit) { return base.run_of[edit.position - 1]; };
+  auto run_after = [&](const bit_edit& edit) {
+    return base.run_of[std::min<std::size_t>(edit.position + 1, last)];
+  };
   auto size = static_cast<std::int64_t>(base.rle3_bits);
-  const std::size_t n = edits.size();
-  for (std::size_t e = 0; e < n;) {
-    const std::size_t first_run = base.run_of[edits[e].position - 1];
-    std::size_t end_run = base.run_of[std::min<std::size_t>(edits[e].position + 1, last)];
-    std::size_t f = e + 1;
-    for (; f < n && base.run_of[edits[f].position - 1] <= end_run; ++f) {
-      end_run = std::max<std::size_t>(
-          end_run, base.run_of[std::min<std::size_t>(edits[f].position + 1, last)]);
-    }
-    if (f == e + 1) {
-      size += lone_edit_change(base, edits[e]);
-      e = f;
+  const bit_edit* edit = edits.data();
+  const bit_edit* const end = edit + edits.size();
+  while (edit != end) {
+    const std::size_t first_run = run_before(*edit);
+    std::size_t end_run = run_after(*edit);
+    if (edit + 1 == end || run_before(edit[1]) > end_run) {
+      size += lone_edit_change(base, *edit++);
       continue;
     }
     // The group's runs coded again, from their pieces that stay as they
-    // were and the bits that the edits put in.
+    // were and the bits that the edits put in; the group grows while the
+    // next edit's runs overlap its own.
     run_joiner joiner;
     std::size_t cursor = base.run_start[first_run];
     std::size_t run = first_run;  // the run that holds `cursor`
@@ -242,24 +243,23 @@ std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits)
         cursor = to;
       }
     };
-    for (std::size_t i = e; i < f; ++i) {
-      const bit_edit& edit = edits[i];
-      keep_up_to(edit.position);
-      if (edit.kind != DELETE) {
-        joiner.add(edit.bit, 1);
+    do {
+      end_run = std::max<std::size_t>(end_run, run_after(*edit));
+      keep_up_to(edit->position);
+      if (edit->kind != DELETE) {
+        joiner.add(edit->bit, 1);
       }
-      if (edit.kind != INSERT) {
+      if (edit->kind != INSERT) {
         // Past the bit deleted or flipped.
         if (++cursor == run_end) {
           run_end = base.run_start[++run + 1];
         }
       }
-    }
+    } while (++edit != end && run_before(*edit) <= end_run);
     keep_up_to(base.run_start[end_run + 1]);
     size += static_cast<std::int64_t>(joiner.finish()) -
             static_cast<std::int64_t>(base.code_sizes_before[end_run + 1] -
                                       base.code_sizes_before[first_run]);
-    e = f;
   }
   assert(size > 0);
   return static_cast<std::size_t>(size);
@@ -312,11 +312,11 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   }
   // A 0xFF past cell 0 moves the walks, and behind a short screen.bin the
   // character plane holds what the colour passes leave.
-  const bool fixed =
+  base.fixed =
       std::memchr(base.colors.data() + 1, scan::SENTINEL_BYTE, scan::CELL_COUNT - 1) == nullptr &&
       base.screen_size == scan::CELL_COUNT;
-  base.method = fixed && method == advice_method::incremental ? advice_method::incremental
-                                                              : advice_method::reencode;
+  base.method = base.fixed && method == advice_method::incremental ? advice_method::incremental
+                                                                   : advice_method::reencode;
   if (base.method == advice_method::incremental) {
     rank_cells(base);
   }
