@@ -20,12 +20,16 @@ std::int64_t bytes_saved(std::size_t now, std::size_t after) {
          static_cast<std::int64_t>(packed_bytes(after));
 }
 
-// "the best 10 of 37:", "the one:", or "none".
+// " (the best 10 of 37):", ": none", or with --top 0 ": 37, none listed".
 void add_list_head(text_builder& text, std::string_view what, std::size_t shown,
                    std::size_t saving) {
   text.add("\n").add(what).add(" that save bits");
   if (saving == 0) {
     text.add(": none\n");
+    return;
+  }
+  if (shown == 0) {  // --top 0
+    text.add(": ").add(static_cast<std::int64_t>(saving)).add(", none listed\n");
     return;
   }
   text.add(" (the best ")
