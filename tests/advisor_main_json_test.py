@@ -106,6 +106,11 @@ def check_sample(advisor, encoder, sample):
             expect(encoded_size(encoder, work, bytes(changed)) == c['rle3_bits'],
                    'cell change %r' % c)
         encoded_size(encoder, work, colors)
+        # The longest lists fit whole: every what-if that saves a bit.
+        every = advise(advisor, work, '--top', '16000')
+        expect((len(every['recolorings']), len(every['cell_changes'])) == (188, 1696),
+               'all the lists: %d and %d' % (len(every['recolorings']),
+                                             len(every['cell_changes'])))
         tried = advise(advisor, work, '--try', '14=6,1=2,2=1')
         check_advice(tried, tried['rle3_bits'], None, KEYS | {'tried'})
         expect(tried['tried'] == {'changes': ['14=6', '1=2', '2=1'],

@@ -204,6 +204,24 @@ TEST_F(AdvisorRun, PrintsHelpAndVersionWithoutReadingAFile) {
   EXPECT_EQ(result.err, "screen-advisor: cannot write standard output: No space left on device\n");
 }
 
+TEST_F(AdvisorRun, ListsAtMostTopOfEach) {
+  use_sample();
+  auto result = advise({"--top", "0"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find("\n\nrecolourings that save bits: 188, none listed\n\n"
+                            "single-cell changes that save bits: 1696, none listed\n\ncost map"),
+            std::string::npos)
+      << result.out;
+  result = advise({"--top=2"});
+  const std::size_t at = result.out.find("recolourings that save bits (the best 2 of 188):\n");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  // The heading, the header and two rows, then a blank line and the next list.
+  std::string rest = result.out.substr(at);
+  for (int line = 0; line < 4; ++line) rest.erase(0, rest.find('\n') + 1);
+  EXPECT_TRUE(rest.starts_with("\nsingle-cell changes that save bits (the best 2 of 1696):\n"))
+      << rest;
+}
+
 // --svg is one SVG document, and --top leaves it as it is.
 TEST_F(AdvisorRun, DrawsTheCostMapAsOnePicture) {
   use_sample();
