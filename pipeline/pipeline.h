@@ -218,14 +218,16 @@ struct advice_base {
   std::size_t run_count = 0;
   std::array<std::uint16_t, scan::MAX_BITS + 3> run_start;  // and one past all
   std::array<std::uint32_t, scan::MAX_BITS + 2> code_sizes_before;
-  std::array<std::uint16_t, scan::MAX_BITS + 1> run_of;  // the run of each position
+  // The run of each position, and twice more the last run.
+  std::array<std::uint16_t, scan::MAX_BITS + 3> run_of;
   // For the incremental method: where each colour pass's bits start in the
-  // stream, each cell's rank among the cells of the pass's walk that are
-  // non-empty when it starts, and the cells of each colour value in the
-  // order of each pass's walk (cells value_start[v] .. value_start[v + 1]
-  // of cells_by_value[k] hold value v).
+  // stream; where in the stream read with its leading '0' each pass has
+  // each cell's bit, or would put it (before the bit of the next non-empty
+  // cell of its walk): bit_position[cell][k]; and the cells of each colour
+  // value in the order of each pass's walk (cells value_start[v] ..
+  // value_start[v + 1] of cells_by_value[k] hold value v).
   std::array<std::size_t, scan::PASS_COUNT + 1> pass_start{};
-  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, scan::COLOR_PASS_COUNT + 1> rank;
+  std::array<std::array<std::uint16_t, scan::COLOR_PASS_COUNT + 1>, scan::CELL_COUNT> bit_position;
   std::array<std::array<std::uint16_t, scan::CELL_COUNT>, scan::COLOR_PASS_COUNT + 1>
       cells_by_value;
   std::array<std::uint16_t, 257> value_start{};

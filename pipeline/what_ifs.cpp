@@ -109,15 +109,19 @@ void split_runs(advice_base& base) {
     base.run_of[x] = static_cast<std::uint16_t>(run);
   }
   close_run(size);
+  // Past the end, the last run again: the run after an edit at the last
+  // position, or of an insert behind it, needs no bound check.
+  base.run_of[size] = base.run_of[size + 1] = static_cast<std::uint16_t>(run);
   base.run_count = run + 1;
   base.run_start[base.run_count] = static_cast<std::uint16_t>(size);
   base.run_start[base.run_count + 1] = NO_POSITION;
 }
 
-// Each cell's rank in each colour pass among the cells non-empty when the
-// pass starts, and the cells of each value in each pass's walk order.
+// Where each colour pass has or would put each cell's bit: its rank among
+// the cells non-empty when the pass starts, from the pass's start; and the
+// cells of each value in each pass's walk order.
 // Requires: the walks are the table walks.
-void rank_cells(advice_base& base) {
+void place_bits(advice_base& base) {
   for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
     const scan::walk& order = *scan::table_walk(scan::strides[k]);
     std::array<std::uint16_t, 256> next;
@@ -125,7 +129,7 @@ void rank_cells(advice_base& base) {
     std::uint16_t rank = 0;
     for (const std::uint16_t p : order) {
       const std::uint8_t v = base.colors[p];
-      base.rank[k][p] = rank;
+      base.bit_position[p][k] = static_cast<std::uint16_t>(base.pass_start[k] + rank + 1);
       rank = static_cast<std::uint16_t>(rank + (LAST_PASS[v] >= k ? 1 : 0));
       base.cells_by_value[k][next[v]++] = p;
     }
@@ -209,12 +213,9 @@ int lone_edit_change(const advice_base& base, const bit_edit& edit) {
 // again, a group being edits whose runs overlap; the runs in between
 // groups keep their codes.
 std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits) {
-  const std::size_t last = base.bit_count;  // the last position
   // The runs that hold the neighbours of an edit's bit.
   auto run_before = [&](const bit_edit& edit) { return base.run_of[edit.position - 1]; };
-  auto run_after = [&](const bit_edit& edit) {
-    return base.run_of[std::min<std::size_t>(edit.position + 1, last)];
-  };
+  auto run_after = [&](const bit_edit& edit) { return base.run_of[edit.position + 1]; };
   auto size = static_cast<std::int64_t>(base.rle3_bits);
   const bit_edit* edit = edits.data();
   const bit_edit* const end = edit + edits.size();
@@ -272,7 +273,7 @@ std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits)
 bit_edit edit_in_pass(const advice_base& base, int k, int lowest, int from, int to,
                       std::size_t cell) {
   bit_edit edit;
-  edit.position = static_cast<std::uint32_t>(base.pass_start[k] + base.rank[k][cell] + 1);
+  edit.position = base.bit_position[cell][k];
   edit.kind = k == lowest ? FLIP : from > to ? DELETE : INSERT;
   edit.bit = to == k ? 1 : 0;
   return edit;
@@ -318,7 +319,7 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   base.method = base.fixed && method == advice_method::incremental ? advice_method::incremental
                                                                    : advice_method::reencode;
   if (base.method == advice_method::incremental) {
-    rank_cells(base);
+    place_bits(base);
   }
 }
 
@@ -339,11 +340,23 @@ std::size_t size_with_cell(advice_base& base, std::size_t cell, std::uint8_t to)
   }
   const int lowest = std::min(from_pass, to_pass);
   const int highest = std::min(std::max(from_pass, to_pass), scan::COLOR_PASS_COUNT);
+  // A flip in the first pass that meets the cell both ways, if any, then
+  // the bit deleted or inserted in each later one; an inserted bit is '1'
+  // in the pass that takes the new colour.
+  const auto& position = base.bit_position[cell];
+  bit_edit* const edits = base.edits.data();
   std::size_t n = 0;
-  for (int k = std::max(lowest, 1); k <= highest; ++k) {
-    base.edits[n++] = edit_in_pass(base, k, lowest, from_pass, to_pass, cell);
+  if (lowest >= 1) {
+    edits[n++] = {position[lowest], FLIP, static_cast<std::uint8_t>(to_pass == lowest ? 1 : 0)};
   }
-  return size_after(base, {base.edits.data(), n});
+  const std::uint8_t kind = from_pass > to_pass ? DELETE : INSERT;
+  for (int k = std::max(lowest + 1, 1); k <= highest; ++k) {
+    edits[n++] = {position[k], kind, 0};
+  }
+  if (kind == INSERT && to_pass <= scan::COLOR_PASS_COUNT) {
+    edits[n - 1].bit = 1;  // the last pass meets it at to_pass and takes it
+  }
+  return size_after(base, {edits, n});
 }
 
 std::size_t size_with_recoloring(advice_base& base, std::uint8_t from, std::uint8_t to) {
