@@ -171,7 +171,8 @@ std::size_t format_report_json(const screen_report& report, std::span<char> out)
 // b) (a colour that no pass takes counts as 15, an empty cell as 0): a flip
 // in the first, a '0' inserted or deleted in the others, at a place known
 // from the base encoding. Only the runs around those bits and their codes
-// change, so a what-if costs a few steps a changed bit. Elsewhere each
+// change, so a what-if costs a few steps a changed bit; a recolouring that
+// changes more bits than an encoding costs is coded again. Elsewhere each
 // what-if is coded again.
 
 // The pass map's symbol for each colour pass, 1 to 14.
@@ -189,8 +190,8 @@ enum class advice_method {
   reencode,     // encode_screen again for each what-if
 };
 
-// One change of one cell, or of a run of bits around it: where the bit
-// stream, read with its leading '0', changes.
+// One change that a what-if makes to the bit stream: a bit inserted,
+// deleted or flipped.
 struct bit_edit {
   std::uint32_t position;  // in the stream with its leading '0'
   std::uint8_t kind;       // an insert before it, a delete or a flip
@@ -247,7 +248,8 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                     std::span<const std::uint8_t> screen, advice_method method, advice_base& base);
 
 // The size of "rle3" if cell `cell` held `to`, the rest as in `base`.
-// Requires: prepare_advice(base); cell < CELL_COUNT. Changes: base's scratch.
+// Requires: prepare_advice(base); cell < CELL_COUNT; `to` is not
+// SENTINEL_BYTE unless `cell` is 0. Changes: base's scratch.
 std::size_t size_with_cell(advice_base& base, std::size_t cell, std::uint8_t to);
 
 // The size of "rle3" if every cell holding `from` held `to`.
