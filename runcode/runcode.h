@@ -109,15 +109,15 @@ constexpr std::size_t gamma_code_size(std::uint32_t count) {
 }
 
 // Writes the gamma code of `count` at `out` and returns its length.
-// Requires: room at `out` for the code's 2N + 1 characters, which is never
-// more than MAX_GAMMA_CODE_SIZE.
+// Requires: count < UINT32_MAX; room at `out` for the code's 2N + 1
+// characters, which is never more than MAX_GAMMA_CODE_SIZE.
 std::size_t write_gamma_code(std::uint32_t count, char* out);
 
 enum class decode_status {
   ok,
   bad_byte,        // a byte other than '0' or '1'
   truncated_code,  // the stream ends inside a code, or holds no code at all
-  run_too_long,    // a code whose run does not fit in the output
+  run_too_long,    // a v of more than 32 bits, or a run that does not fit in the output
 };
 
 // One gamma code read back.
@@ -131,10 +131,12 @@ struct gamma_read {
 // The inverse of write_gamma_code: reads the code at the start of `codes`
 // and maps its v back to the count (through the inverse of code_map, or
 // v - 1 past it).
-// Returns: ok with the count and the code's size; truncated_code when
-// `codes` ends inside the code (or is empty); bad_byte at the first byte of
-// the code that is neither '0' nor '1'; run_too_long for a v of 32 bits or
-// more, which no run of a screen needs.
+// Returns: ok with the count and the code's size, for any v of up to 32
+// bits (31 leading '0's); run_too_long, at offset 0, as soon as a 32nd
+// leading '0' shows a v of more than 32 bits, which no run of a screen
+// needs; else truncated_code, at offset 0, when `codes` ends inside the
+// code (or is empty), and bad_byte at the first byte of the code that is
+// neither '0' nor '1'.
 gamma_read read_gamma_code(std::span<const char> codes);
 
 // The most "rle3" bytes that a bit stream of `bit_count` bytes can code to.

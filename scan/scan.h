@@ -134,6 +134,8 @@ constexpr void fill_sentinels(cell_buffer& cells) {
 // Copies `size` bytes of a plane into cells 0 to size - 1, keeping whatever
 // the other cells hold (a short plane leaves the cells behind it as they
 // were). Bytes after the first CELL_COUNT are ignored.
+// Requires: `plane` holds `size` bytes.
+// Changes: cells 0 to min(size, CELL_COUNT) - 1.
 void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size);
 
 // The stride walk, as the top of this file gives it. As the modulus is
@@ -161,7 +163,9 @@ static_assert(WALK_SIZE % GROUP == 0, "a walk is whole groups");
 // their replay both walk by it, and the walk tables are made by it. As a
 // pass never empties a cell that holds SENTINEL_BYTE, the order holds for
 // the whole pass.
-// Requires: 1 <= stride < walk_modulus.
+// Requires: 1 <= stride < walk_modulus; the bytes behind the cells hold
+// SENTINEL_BYTE, so that no position past the cells is a stop.
+// Changes: `order`.
 constexpr void walk_order(const cell_buffer& cells, std::int32_t stride, walk& order) {
   const auto modulus = static_cast<std::size_t>(walk_modulus);
   const auto step = static_cast<std::size_t>(stride);
@@ -275,6 +279,7 @@ inline constexpr std::size_t RESIDUAL_MAP_SIZE = ROW_COUNT * (COLUMN_COUNT + 1);
 using residual_map = std::array<char, RESIDUAL_MAP_SIZE>;
 
 // Renders cells 0 to CELL_COUNT - 1 into `map`.
+// Changes: `map`.
 void render_residual_map(const cell_buffer& cells, residual_map& map);
 
 // -- Replaying the passes ---------------------------------------------------
@@ -322,7 +327,8 @@ struct replayed_screen {
 // `bits` at every non-empty cell, as scan_plane writes them. Bits left over
 // after the passes are not read: bits_used < bits.size() tells of them.
 // Requires: `bits` holds only '0' and '1'.
-// Changes: every member of `out`.
+// Changes: every member of `out`; impossible_cell and impossible_pass tell
+// something only when impossible_bit is not NO_BIT.
 void replay_passes(const plane_classes& colors, const plane_classes& characters,
                    std::span<const char> bits, replayed_screen& out);
 
