@@ -17,7 +17,9 @@
 // planes' and the code it ends with or the first bit too many. The checker
 // keys on those words only ("cell", "bit", "pass", "holds", "not", the
 // file names), so that a rewording of the messages keeps it. A malformed
-// stream must be named by the byte where the model's decoding stops.
+// stream must be named by the byte where the model's decoding stops. The
+// same holds for the encoder's own stream of the planes against them with
+// one cell changed, often the first cell behind a short screen.bin.
 //
 // "rle3" is handed over in a buffer of its own size, so that reading past
 // it is an error the address sanitizer sees.
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "model.h"
 #include "pipeline.h"
@@ -251,6 +254,37 @@ void check_mismatch_named(std::span<const std::uint8_t> colors,
   check_code_named(text, model::find_code(rle3, first));
 }
 
+// The encoder's stream of the planes, checked against them with one cell
+// changed: the first cell behind a short screen.bin as often as not (which
+// the colour plane fills), else the cell that `pick` names. The verdict
+// must be the model's, and a mismatch must be named as the model finds it.
+void check_changed_cell(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                        unsigned pick) {
+  static std::vector<std::uint8_t> changed_colors;
+  static std::vector<std::uint8_t> changed_screen;
+  changed_colors.assign(colors.begin(), colors.end());
+  changed_screen.assign(screen.begin(), screen.end());
+  const bool behind = (pick & 1) != 0 && screen.size() < colors.size() &&
+                      screen.size() < static_cast<std::size_t>(scan::CELL_COUNT);
+  std::vector<std::uint8_t>& plane = behind || (pick & 2) != 0 ? changed_colors : changed_screen;
+  const std::size_t cell = behind ? screen.size() : pick / 4 % scan::CELL_COUNT;
+  if (cell >= plane.size()) {
+    return;
+  }
+  plane[cell] = plane[cell] == scan::MARKER_CODE ? scan::MARKER_CODE + 1 : scan::MARKER_CODE;
+
+  pipeline::verify_screen(changed_colors, changed_screen, encoded.rle3_bytes(), decoded, verified);
+  model::encode_screen(changed_colors, changed_screen, expected);
+  const bool same = expected.code_size == encoded.rle3_size &&
+                    std::memcmp(expected.codes.data(), encoded.rle3.data(), encoded.rle3_size) == 0;
+  check(verified.outcome == (same ? pipeline::verdict::match : pipeline::verdict::mismatch),
+        "a changed cell is judged otherwise than the model judges it", verified.message);
+  if (!same) {
+    check_message(verified.message, sizeof verified.message, {encoded.rle3_size, decoded.size});
+    check_mismatch_named(changed_colors, changed_screen, encoded.rle3_bytes(), verified.message);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -305,5 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pipeline::describe_decode_failure(verified.decoded, rle3, {message.get(), small});
     check_message(message.get(), small, bounds);
   }
+
+  check_changed_cell(colors, screen, size >= 2 ? data[size - 1] << 8 | data[size / 2] : 0u);
   return 0;
 }
