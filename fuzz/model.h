@@ -1,5 +1,7 @@
-// A plain model of the encoder and of the run code, for the fuzz targets to
-// hold the product against.
+// A plain model of the encoder, of the run code and of the decoder's
+// report, for the fuzz targets to hold the product against: what each pass
+// writes and where each bit comes from, the codes and their sizes, and the
+// report's figures and its two forms of text.
 //
 // It is written from the format's rules alone and shares no code with
 // scan/ or runcode/: its tables are prepared here from the stored values,
