@@ -191,10 +191,13 @@ void check_code_named(std::string_view text, const model::code_bytes& code) {
 }
 
 // A mismatch message against the model: see the top of this file.
+// `model_encoded`: `expected` holds the model's encoding of these planes.
 void check_mismatch_named(std::span<const std::uint8_t> colors,
                           std::span<const std::uint8_t> screen, std::span<const char> rle3,
-                          std::string_view text) {
-  model::encode_screen(colors, screen, expected);
+                          std::string_view text, bool model_encoded = false) {
+  if (!model_encoded) {
+    model::encode_screen(colors, screen, expected);
+  }
   const model::decoded got = model::decode_runs(rle3, model_bits);
   check(got.outcome == model::status::ok, "a mismatch that the model cannot decode", text.data());
   const std::span<const char> bits(model_bits.data(), got.bit_count);
@@ -281,7 +284,8 @@ void check_changed_cell(std::span<const std::uint8_t> colors, std::span<const st
         "a changed cell is judged otherwise than the model judges it", verified.message);
   if (!same) {
     check_message(verified.message, sizeof verified.message, {encoded.rle3_size, decoded.size});
-    check_mismatch_named(changed_colors, changed_screen, encoded.rle3_bytes(), verified.message);
+    check_mismatch_named(changed_colors, changed_screen, encoded.rle3_bytes(), verified.message,
+                         true);
   }
 }
 
