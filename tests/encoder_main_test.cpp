@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "files.h"
+#include "pipeline.h"
 #include "run_program.h"
 
 namespace {
@@ -104,13 +105,14 @@ TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
   options.output = testing_support::output_kind::terminal;
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
-  std::string expected = read_file(testing_support::fixture_folder("high-values") / "stdout");
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(expected[i]);
-    if (i % 41 != 40 && (byte < 0x20 || byte > 0x7E)) {
-      expected[i] = '?';
-    }
-  }
+  // The masking itself is held against the fuzz model's; here, that the
+  // program applies it on a terminal.
+  const std::string map = read_file(testing_support::fixture_folder("high-values") / "stdout");
+  scan::residual_map masked;
+  ASSERT_EQ(map.size(), masked.size());
+  std::copy(map.begin(), map.end(), masked.begin());
+  pipeline::mask_unprintable(masked);
+  const std::string expected(masked.begin(), masked.end());
   ASSERT_NE(expected,
             read_file(testing_support::fixture_folder("high-values") / "stdout"));  // it has some
   EXPECT_EQ(result.out, expected);
