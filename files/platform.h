@@ -1,21 +1,20 @@
 // The operating system's side of the file layer: the few calls that differ
 // between POSIX and Windows. platform_posix.cpp and platform_windows.cpp each
-// implement all of it, and CMake builds the one for the target; files.cpp
-// builds staging, the pair commit and the messages on top, once.
+// implement all of it, and CMake builds the one for the target; the other
+// files of files/ build staging, the pair commit, recovery and the messages
+// on top, once.
 //
 // Files are C runtime descriptors on both systems. Every call that can fail
 // returns 0 or an errno value (ENOENT, EACCES, EISDIR, ...), so that the
 // messages are the C library's strerror() everywhere; the Windows file maps
 // the system's error codes to them.
 //
-// Only files.cpp includes this header.
+// Only the files of files/ include this header.
 
 #ifndef SCREEN_ENCODER_FILES_PLATFORM_H
 #define SCREEN_ENCODER_FILES_PLATFORM_H
 
 #include <cstddef>
-
-#include "files.h"
 
 namespace files::platform {
 
@@ -111,8 +110,9 @@ unsigned long long clock_reading();
 inline constexpr int STANDARD_OUTPUT = 1;
 inline constexpr int STANDARD_ERROR = 2;
 
-// Has standard output take what is written next in `mode`.
-void set_standard_output_mode(output_mode mode);
+// Has standard output take what is written next as text, where each '\n'
+// becomes the system's line end, or else byte for byte.
+void set_standard_output_mode(bool text);
 
 // True when standard output is a terminal or a console.
 bool standard_output_is_terminal();

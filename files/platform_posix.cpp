@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform.h"
 
@@ -220,7 +221,7 @@ unsigned long long clock_reading() {
 }
 
 // POSIX line ends are '\n' already: text and binary are the same bytes.
-void set_standard_output_mode(output_mode /*mode*/) {}
+void set_standard_output_mode(bool /*text*/) {}
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 

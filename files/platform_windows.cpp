@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <iterator>
 
 #include "platform.h"
@@ -165,8 +166,8 @@ int lock_working_folder(int patience_ms, bool& held) {
   // for every run there, whatever path it took. The system gives it to the
   // next waiter when its holder ends, even one killed.
   const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
     return last_errno();
   }
@@ -181,8 +182,7 @@ int lock_working_folder(int patience_ms, bool& held) {
   // A global name spans the sessions, where this user may create one.
   for (const wchar_t* scope : {L"Global", L"Local"}) {
     std::swprintf(name, std::size(name), L"%ls\\screen-encoder-%08lx-%08lx%08lx", scope,
-                  identity.dwVolumeSerialNumber, identity.nFileIndexHigh,
-                  identity.nFileIndexLow);
+                  identity.dwVolumeSerialNumber, identity.nFileIndexHigh, identity.nFileIndexLow);
     if ((mutex = CreateMutexW(nullptr, FALSE, name)) != nullptr) {
       break;
     }
@@ -349,9 +349,9 @@ unsigned long long clock_reading() {
   return static_cast<unsigned long long>(ticks.QuadPart) ^ (time << 21 | time >> 43);
 }
 
-void set_standard_output_mode(output_mode mode) {
+void set_standard_output_mode(bool text) {
   // In text mode the runtime writes each '\n' as CR LF.
-  _setmode(STANDARD_OUTPUT, mode == output_mode::text ? _O_TEXT : _O_BINARY);
+  _setmode(STANDARD_OUTPUT, text ? _O_TEXT : _O_BINARY);
 }
 
 bool standard_output_is_terminal() {

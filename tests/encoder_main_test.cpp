@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "faults.h"
 #include "files.h"
 #include "run_program.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "faults.h"
 #include "files.h"
 #include "run_program.h"
 

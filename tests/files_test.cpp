@@ -2,6 +2,7 @@
 // close or a write that fails, the pair commit and its way back, the
 // recovery of what stopped runs left, whole reads.
 
+#include "faults.h"
 #include "files.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults.h"
 #include "files.h"
 #include "test_folder.h"
 

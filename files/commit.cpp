@@ -1,0 +1,167 @@
+// The pair commit: two staged files put in place as one step, and the way
+// back when the second cannot be.
+//
+// How a pair F, S is committed, so that a run stopped at any point, even by
+// SIGKILL, leaves names that tell how far it got. R is the run's id (its
+// process id and a random part), the same for all of a run's names:
+//
+//   stage      create F.tmpR and write it; then the same for S.tmpR
+//   commit     keep the old F as F.oldR (a link, else a copy); rename
+//              F.tmpR -> F; rename S.tmpR -> S; remove F.oldR
+//   roll back  (S cannot be replaced) rename F -> F.tmpR; rename F.oldR -> F;
+//              then discard
+//   discard    remove S.tmpR, then F.tmpR
+//
+// So S.tmpR without F.tmpR exists only once F is new, and F.oldR alone only
+// once S is too. A run that holds the folder finds, of a run that is gone:
+//
+//   found                     state                    done
+//   F.tmpR, maybe S.tmpR,     F is old, or missing     F.oldR renamed to F where F
+//     maybe F.oldR              after a roll-back        is missing, else removed;
+//                                                        then discard
+//   S.tmpR, no F.tmpR,        F is new, S is whole     rename S.tmpR -> S, remove
+//     maybe F.oldR                                       F.oldR; should S still
+//                                                        fail, roll back, or
+//                                                        with no F.oldR leave
+//                                                        all for a later run
+//   F.oldR alone              both are new             remove F.oldR
+//
+// No file is flushed to the disk (fsync): that made a whole run about 1.5
+// times as long, against a crash of the system, not of the run; ext4, by
+// default, writes a file's data before a rename that puts it over another.
+// Only the renames on Windows are written through (platform_windows.cpp).
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "changes.h"
+#include "faults.h"
+#include "files.h"
+#include "names.h"
+#include "platform.h"
+
+namespace files {
+namespace {
+
+// The largest "bits" the encoder writes; an old one that is larger is a
+// file of someone else's, not worth the copy.
+constexpr std::size_t LARGEST_COPY = 15000;
+unsigned char copy_buffer[LARGEST_COPY + 1];
+
+// Copies the file `from` to the new name `to`; on failure leaves no `to`.
+int copy_file(const char* from, const char* to) {
+  if (test_faults.copy_error != 0) {
+    return test_faults.copy_error;
+  }
+  std::size_t size = 0;
+  if (const int error = read_file_start(from, copy_buffer, size)) {
+    return error;
+  }
+  if (size > LARGEST_COPY) {
+    return EFBIG;
+  }
+  int fd = -1;
+  if (const int error = create_new(to, fd)) {
+    return error;
+  }
+  const int error = write_and_close(fd, {reinterpret_cast<const char*>(copy_buffer), size});
+  if (error != 0) {
+    remove_name(to);
+  }
+  return error;
+}
+
+// Keeps the file `name` under the new name `kept` too: a hard link costs no
+// copy, but a file system may have none, or refuse one to a file of another
+// user (Linux's fs.protected_hardlinks).
+// Returns: 0, ENOENT when there is no file `name`, or why neither worked.
+int keep_old_file(const char* name, const char* kept) {
+  about_to_change();
+  const int link_error =
+      test_faults.backup_error != 0 ? test_faults.backup_error : platform::link_file(name, kept);
+  if (link_error == 0 || link_error == ENOENT) {
+    return link_error;
+  }
+  const int copy_error = copy_file(name, kept);
+  // There is an old file, whatever the copy met.
+  return copy_error == ENOENT ? EIO : copy_error;
+}
+
+}  // namespace
+
+int roll_back_first(const char* first, const char* staged, const char* kept) {
+  if (const int error = replace(first, staged)) {
+    return error;
+  }
+  if (kept == nullptr) {
+    return 0;  // there was no old file: none is the old state
+  }
+  if (const int error = replace(kept, first)) {
+    replace(staged, first);
+    return error;
+  }
+  return 0;
+}
+
+commit_result commit_pair(staged_file& first, staged_file& second) {
+  const fatal_events_held held;
+
+  // A recovery pairs the two by their run id.
+  if (std::strcmp(run_id_of(first), run_id_of(second)) != 0) {
+    discard_file(second);
+    discard_file(first);
+    return {EEXIST, &second, false};
+  }
+
+  // The first file's old version, kept under a second name until the second
+  // file is in place, so that a failing second replace can put it back.
+  name_buffer kept;
+  int keep_error = name_beside(first.name, KEPT_TAG, run_id_of(first), kept);
+  if (keep_error == 0) {
+    keep_error = keep_old_file(first.name, kept);
+  }
+  // With no old file, putting back means removing the new one.
+  const bool had_old = keep_error != ENOENT;
+  const bool was_kept = keep_error == 0;
+
+  if (const int error = replace(first.temp_name, first.name)) {
+    if (was_kept) {
+      remove_name(kept);
+    }
+    discard_file(second);
+    discard_file(first);
+    return {error, &first, false};
+  }
+  name_buffer first_staged;
+  std::memcpy(first_staged, first.temp_name, sizeof first_staged);
+  clear_staged(first);
+
+  if (test_faults.between_replaces != nullptr) {
+    test_faults.between_replaces();
+  }
+  int error = test_faults.second_replace_error;
+  if (error == 0) {
+    error = replace(second.temp_name, second.name);
+  }
+  if (error != 0) {
+    bool first_left_new = true;
+    if (was_kept || !had_old) {
+      first_left_new = roll_back_first(first.name, first_staged, was_kept ? kept : nullptr) != 0;
+    }
+    discard_file(second);
+    if (!first_left_new) {
+      remove_name(first_staged);
+    } else if (was_kept) {
+      remove_name(kept);  // a stray old file beside a new one would be put back
+    }
+    return {error, &second, first_left_new};
+  }
+  clear_staged(second);
+  if (was_kept) {
+    remove_name(kept);
+  }
+  return {};
+}
+
+}  // namespace files
