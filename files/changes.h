@@ -39,12 +39,6 @@ int write_all(int fd, std::span<const char> bytes, bool to_a_file = false);
 // disk say. Returns: the write's error, else the close's, else 0.
 int write_and_close(int fd, std::span<const char> bytes);
 
-// Puts the first file's old version `kept` back over its new one, which
-// gets its staged name again, so that what is left reads as "not yet
-// committed"; with `kept` null there was no old file, and none is put back.
-// Returns: 0, or why the first file is still the new one.
-int roll_back_first(const char* first, const char* staged, const char* kept);
-
 }  // namespace files
 
 #endif  // SCREEN_ENCODER_FILES_CHANGES_H

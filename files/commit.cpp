@@ -49,23 +49,44 @@ namespace {
 constexpr std::size_t LARGEST_COPY = 15000;
 unsigned char copy_buffer[LARGEST_COPY + 1];
 
-// Copies the file `from` to the new name `to`; on failure leaves no `to`.
+// Copies the regular file `from` to the new name `to`, with its mode, and
+// without following a link or waiting on a FIFO: "bits" may be a name that
+// someone else planted. On failure leaves no `to`.
 int copy_file(const char* from, const char* to) {
   if (test_faults.copy_error != 0) {
     return test_faults.copy_error;
   }
+  int in = -1;
+  if (const int error = platform::open_regular_file(from, false, in)) {
+    return error == ELOOP ? platform::copy_link(from, to) : error;
+  }
+  unsigned mode = 0;
   std::size_t size = 0;
-  if (const int error = read_file_start(from, copy_buffer, size)) {
+  int error = platform::file_mode(in, mode);
+  while (error == 0 && size <= LARGEST_COPY) {
+    std::size_t got = 0;
+    if ((error = platform::read_some(in, copy_buffer + size, LARGEST_COPY + 1 - size, got)) != 0 ||
+        got == 0) {
+      break;
+    }
+    size += got;
+  }
+  platform::close_file(in);
+  if (error != 0) {
     return error;
   }
   if (size > LARGEST_COPY) {
     return EFBIG;
   }
   int fd = -1;
-  if (const int error = create_new(to, fd)) {
-    return error;
+  if (const int create_error = create_new(to, fd)) {
+    return create_error;
   }
-  const int error = write_and_close(fd, {reinterpret_cast<const char*>(copy_buffer), size});
+  error = platform::set_file_mode(fd, mode);
+  const int write_error = write_and_close(fd, {reinterpret_cast<const char*>(copy_buffer), size});
+  if (error == 0) {
+    error = write_error;
+  }
   if (error != 0) {
     remove_name(to);
   }
@@ -88,21 +109,29 @@ int keep_old_file(const char* name, const char* kept) {
   return copy_error == ENOENT ? EIO : copy_error;
 }
 
-}  // namespace
+// How far a roll-back got.
+enum class rolled { back, still_new, missing };
 
-int roll_back_first(const char* first, const char* staged, const char* kept) {
-  if (const int error = replace(first, staged)) {
-    return error;
+// Puts the first file's old version `kept` back over its new one, which
+// gets its staged name again, so that what is left reads as "not yet
+// committed"; with `kept` null there was no old file, and none is put back.
+// Should the old one not go back and the new one not either, the first is
+// missing, and both names stay for the next run's recovery to put right.
+rolled roll_back_first(const char* first, const char* staged, const char* kept) {
+  if (replace(first, staged) != 0) {
+    return rolled::still_new;
   }
   if (kept == nullptr) {
-    return 0;  // there was no old file: none is the old state
+    return rolled::back;  // there was no old file: none is the old state
   }
-  if (const int error = replace(kept, first)) {
-    replace(staged, first);
-    return error;
+  if (test_faults.put_back_error != 0 || replace(kept, first) != 0) {
+    const bool new_again = test_faults.put_back_error == 0 && replace(staged, first) == 0;
+    return new_again ? rolled::still_new : rolled::missing;
   }
-  return 0;
+  return rolled::back;
 }
+
+}  // namespace
 
 commit_result commit_pair(staged_file& first, staged_file& second) {
   const fatal_events_held held;
@@ -145,17 +174,17 @@ commit_result commit_pair(staged_file& first, staged_file& second) {
     error = replace(second.temp_name, second.name);
   }
   if (error != 0) {
-    bool first_left_new = true;
+    rolled outcome = rolled::still_new;
     if (was_kept || !had_old) {
-      first_left_new = roll_back_first(first.name, first_staged, was_kept ? kept : nullptr) != 0;
+      outcome = roll_back_first(first.name, first_staged, was_kept ? kept : nullptr);
     }
     discard_file(second);
-    if (!first_left_new) {
+    if (outcome == rolled::back) {
       remove_name(first_staged);
-    } else if (was_kept) {
+    } else if (outcome == rolled::still_new && was_kept) {
       remove_name(kept);  // a stray old file beside a new one would be put back
     }
-    return {error, &second, first_left_new};
+    return {error, &second, outcome == rolled::still_new, outcome == rolled::missing};
   }
   clear_staged(second);
   if (was_kept) {

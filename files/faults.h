@@ -9,10 +9,12 @@
 namespace files {
 
 struct injected_faults {
-  int close_error = 0;                   // every close of a staged file fails so
+  int close_error = 0;                   // every close of a file written fails so
   int backup_error = 0;                  // the link to a pair's old first file fails so
   int copy_error = 0;                    // a copy of a pair's old first file fails so
   int second_replace_error = 0;          // putting a pair's second file in place fails so
+  int put_back_error = 0;                // a roll-back's renames of the first file's old
+                                         // version and then of its new one back fail so
   int zero_writes = 0;                   // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
   // Runs before each call that changes a file: a create, a write, a link,

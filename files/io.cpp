@@ -57,7 +57,10 @@ int write_all(int fd, std::span<const char> bytes, bool to_a_file) {
 
 int write_and_close(int fd, std::span<const char> bytes) {
   const int error = write_all(fd, bytes, true);
-  const int close_error = platform::close_file(fd);
+  int close_error = platform::close_file(fd);
+  if (test_faults.close_error != 0) {
+    close_error = test_faults.close_error;
+  }
   return error != 0 ? error : close_error;
 }
 
@@ -74,7 +77,8 @@ folder_lock lock_working_folder() {
   // Runs take a few milliseconds; files.h says what a longer hold means.
   constexpr int PATIENCE_MS = 2000;
   folder_lock lock;
-  lock.open_error = platform::lock_working_folder(PATIENCE_MS, lock.held);
+  lock.error = platform::lock_working_folder(PATIENCE_MS, lock.held);
+  lock.waited_out = !lock.held && lock.error == 0;
   return lock;
 }
 

@@ -22,8 +22,9 @@ inline constexpr std::size_t TAG_SIZE = 3;
 // Room for a run id and its terminator.
 inline constexpr std::size_t RUN_ID_SIZE = 48;
 
-// This process's run id, "<process id>-<16 hex digits>", or empty until it
-// stages: the same for all of a run's names.
+// This process's run id, "<process id>-<start time>-<16 hex digits>", the
+// start time in hex as platform::process_start_time() gives it, or empty
+// until the process stages: the same for all of a run's names.
 extern char run_id[RUN_ID_SIZE];
 
 // Draws a new run id.
@@ -41,8 +42,11 @@ void clear_staged(staged_file& staged);
 // The run id in a staged file's name.
 const char* run_id_of(const staged_file& staged);
 
-// Tells whether `text` is a run id: digits, a '-', hex digits. Sets `pid`.
-bool parse_run_id(const char* text, long& pid);
+// Tells whether `text` is a whole run id: 1 to 10 digits of a process id,
+// '-', 1 to 16 lower-case hex digits of a start time, '-', 16 of the random
+// part; or the version before's "<process id>-<16 hex digits>", with no
+// start time (0). Sets `pid` and `start_time`.
+bool parse_run_id(const char* text, long& pid, unsigned long long& start_time);
 
 // Tells whether `entry` is "<file>.<tag><something>", and then where the
 // something, a run id or not, starts; else null.

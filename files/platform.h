@@ -20,8 +20,8 @@ namespace files::platform {
 
 // Sets the standard streams up: a write into a closed pipe or past a file
 // size limit fails with an error instead of ending the process, and a closed
-// standard input or error stream is given the null device, so that no file
-// opened later takes its place. Returns EBADF when standard output is closed.
+// standard stream is given the null device, so that no file opened later
+// takes its place. Returns EBADF when standard output was closed.
 int prepare_standard_streams();
 
 // Has `cleanup` run when the process is about to be ended by an event it can
@@ -44,25 +44,53 @@ void release_fatal_events();
 
 // Waits until no other run that locks the current folder holds it, but no
 // longer than `patience_ms`, then holds it until the process ends, and sets
-// `held`. Leaves no file behind. Where the system or the file system has no
-// such lock, or the wait runs out (a wrapper like flock(1) may hold the same
-// lock for this very run), it returns without the lock.
-// Returns: 0, or why the folder could not be opened to be locked.
+// `held`. Leaves no file behind. When the wait runs out (a wrapper like
+// flock(1) may hold the same lock for this very run) it returns 0 without
+// the lock.
+// Returns: 0, or why the folder could not be locked: it could not be
+// opened, or the system or the file system has no such lock (ENOLCK).
 int lock_working_folder(int patience_ms, bool& held);
 
 // Calls `visit` with each name in the current folder, "." and ".." aside.
 // Returns: 0, or why the folder could not be read.
 int list_folder(void (*visit)(const char* name, void* context), void* context);
 
-// True when no process has id `id`; false when one does, even one that this
-// process may not signal or open.
-bool process_is_gone(long id);
+// True when no process with id `id` runs: none has the id, or the one that
+// has it has ended and waits to be reaped (a zombie), or it started at
+// another time than `start_time` and so reuses the id; 0 is a start time
+// not known. False when one runs, even one that this process may not signal
+// or open.
+bool process_is_gone(long id, unsigned long long start_time);
+
+// This process's start time as process_is_gone() reads it, or 0 where the
+// system does not say.
+unsigned long long process_start_time();
 
 // True when something has the name `name`, a dangling link included.
 bool name_exists(const char* name);
 
 // Opens `name` for reading, in binary. A folder is EISDIR.
 int open_for_reading(const char* name, int& fd);
+
+// Opens `name` for reading, in binary, when it is a regular file and, with
+// `own_only`, one that the running user owns: neither a link, which is not
+// followed, nor a folder (EISDIR), nor a FIFO or a device (EINVAL), which
+// is not waited on; another user's file is EPERM.
+int open_regular_file(const char* name, bool own_only, int& fd);
+
+// The permission bits of the open file `fd`, and setting them: a copy gets
+// the mode of its original.
+int file_mode(int fd, unsigned& mode);
+int set_file_mode(int fd, unsigned mode);
+
+// True when `name` is a regular file of the running user's, not a link to
+// one. On Windows: a file that is neither a folder nor a reparse point.
+bool is_own_regular_file(const char* name);
+
+// Makes `link_name` a symbolic link with the target of the link `name`: a
+// link kept as a link. ENOSYS where `name` is no link or links are not kept
+// so.
+int copy_link(const char* name, const char* link_name);
 
 // Reads up to `size` bytes into `buffer`; `got` is 0 at the end of the file.
 // An interrupted read is retried.
@@ -81,8 +109,10 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 // a delayed write that failed.
 int close_file(int fd);
 
-// EISDIR when `name` is a folder itself, not a link to one; on Windows
-// EACCES when it is a read-only file, which a replace is refused; else 0.
+// EISDIR when `name` is a folder, which a rename cannot replace; on POSIX
+// a link to a folder is a name like any other (0), on Windows it is EISDIR
+// too, since a rename cannot replace it either; on Windows EACCES when it is
+// a read-only file, which a replace is refused; else 0.
 int check_replaceable(const char* name);
 
 // Gives the file at `from` the name `to` in one step, replacing what `to`

@@ -1,161 +1,194 @@
-// Recovery: what runs that were stopped part way left beside the pair,
-// found by one listing of the folder and put right. commit.cpp's opening
-// comment gives the states a stopped run can leave.
+// Recovery: what runs that were stopped part way left beside the pair, put
+// right by what the files prove. Every name of a stopped run's shape is
+// considered, in listings of the folder; a staged second file goes in place
+// only where it decodes to the present first, a kept old first only where
+// the present second codes it and not the present first, and everything
+// else such a run left is removed. screen-encoder(1) tells the story;
+// commit.cpp gives the states a stopped run can leave.
 
+#include <cerrno>
 #include <cstring>
 
 #include "changes.h"
 #include "files.h"
 #include "names.h"
 #include "platform.h"
+#include "runcode.h"
 
 namespace files {
 namespace {
 
-// What one run left beside the pair.
-struct left_by_run {
-  char id[RUN_ID_SIZE];
-  bool first_staged;
-  bool second_staged;
-  bool first_kept;
+// The largest first file of a pair: "bits" holds at most 15,000 bits.
+constexpr std::size_t LARGEST_FIRST = 15000;
+
+// A file's bytes, as far as they can be proven: read only from a regular
+// file, never through a link or from a FIFO.
+struct file_bytes {
+  bool read = false;  // a regular file of at most LARGEST_FIRST + 1 bytes was read
+  std::size_t size = 0;
+  char bytes[LARGEST_FIRST + 1];
+  std::span<const char> view() const { return {bytes, size}; }
 };
 
-// The runs of processes that no longer run, found in one listing of the
-// folder.
-struct runs_found {
-  const char* first;
-  const char* second;
-  static constexpr int CAPACITY = 64;
-  left_by_run runs[CAPACITY];
-  int count = 0;
-  bool more = false;  // runs that did not fit: list again once these are done
-};
-
-void note_entry(const char* entry, void* context) {
-  runs_found& found = *static_cast<runs_found*>(context);
-  const char* id = nullptr;
-  int kind = 0;
-  if ((id = id_after(entry, found.first, STAGED_TAG)) != nullptr) {
-    kind = 0;
-  } else if ((id = id_after(entry, found.second, STAGED_TAG)) != nullptr) {
-    kind = 1;
-  } else if ((id = id_after(entry, found.first, KEPT_TAG)) != nullptr) {
-    kind = 2;
-  } else {
+void read_proven(const char* name, bool own_only, file_bytes& out) {
+  out.read = false;
+  out.size = 0;
+  int fd = -1;
+  if (platform::open_regular_file(name, own_only, fd) != 0) {
     return;
   }
+  int error = 0;
+  while (out.size < sizeof out.bytes) {
+    std::size_t got = 0;
+    if ((error = platform::read_some(fd, reinterpret_cast<unsigned char*>(out.bytes) + out.size,
+                                     sizeof out.bytes - out.size, got)) != 0 ||
+        got == 0) {
+      break;
+    }
+    out.size += got;
+  }
+  platform::close_file(fd);
+  out.read = error == 0;
+}
+
+// True when `second` is the run code of `first`: it decodes to exactly
+// `first`, which is a bit stream no longer than a screen's.
+bool codes(const file_bytes& second, const file_bytes& first) {
+  static char decoded[LARGEST_FIRST];
+  if (!second.read || !first.read || first.size > LARGEST_FIRST) {
+    return false;
+  }
+  const runcode::decode_result result = runcode::decode_runs(second.view(), decoded);
+  return result.status == runcode::decode_status::ok && result.bit_count == first.size &&
+         std::memcmp(decoded, first.bytes, first.size) == 0;
+}
+
+// The present pair and what recovery found and did, over its listings.
+struct recovery_state {
+  const char* first;
+  const char* second;
+  file_bytes present_first;
+  file_bytes present_second;
+  file_bytes leftover;
+  bool agrees = false;             // the present pair agrees: nothing is to be put in place
+  bool looked = false;             // the present pair has been read
+  bool finish_only_check = false;  // stopped_commit_in_folder(): change nothing
+  bool found_stopped_commit = false;
+  char kept_id[RUN_ID_SIZE] = {};  // a run whose finish failed: its names stay
+  recovery_result result;
+};
+
+// Reads the present pair, once there is a leftover to judge by it. Two
+// missing files agree too: a first commit that never got as far.
+void look_at_pair(recovery_state& state) {
+  if (state.looked) {
+    return;
+  }
+  state.looked = true;
+  read_proven(state.first, false, state.present_first);
+  read_proven(state.second, false, state.present_second);
+  state.agrees = codes(state.present_second, state.present_first) ||
+                 (!platform::name_exists(state.first) && !platform::name_exists(state.second));
+}
+
+// Tells whether `entry` is a leftover of kind `tag` beside `file` that
+// recovery may act on: a run id of a process that is gone, on the running
+// user's own regular file.
+bool is_stopped_runs(const char* entry, const char* file, const char* tag, const char*& id) {
+  id = id_after(entry, file, tag);
   long pid = 0;
-  if (!parse_run_id(id, pid)) {
-    return;  // a name of someone else's that only looks like ours
+  unsigned long long start_time = 0;
+  if (id == nullptr || !parse_run_id(id, pid, start_time)) {
+    return false;  // a name of someone else's that only looks like ours
   }
-  left_by_run* run = nullptr;
-  for (int i = 0; i < found.count && run == nullptr; ++i) {
-    if (std::strcmp(found.runs[i].id, id) == 0) {
-      run = &found.runs[i];
+  // This process has staged nothing yet, so a name with its own id and no
+  // start time, or another, is an earlier process's.
+  const bool this_process = pid == platform::process_id() && start_time != 0 &&
+                            start_time == platform::process_start_time();
+  if (this_process ||
+      (pid != platform::process_id() && !platform::process_is_gone(pid, start_time))) {
+    return false;
+  }
+  return platform::is_own_regular_file(entry);
+}
+
+// The first listing: staged second files, which finish a commit where they
+// code the present first, and staged first files, which are always stale.
+void visit_staged(const char* entry, void* context) {
+  recovery_state& state = *static_cast<recovery_state*>(context);
+  const char* id = nullptr;
+  if (is_stopped_runs(entry, state.second, STAGED_TAG, id)) {
+    look_at_pair(state);
+    if (!state.agrees) {
+      read_proven(entry, true, state.leftover);
+      if (codes(state.leftover, state.present_first)) {
+        if (state.finish_only_check) {
+          state.found_stopped_commit = true;
+          return;
+        }
+        const int error = replace(entry, state.second);
+        if (error == 0) {
+          ++state.result.finished;
+          state.agrees = true;
+          state.present_second = state.leftover;
+        } else {
+          // Left as found, for a run to finish once the way is clear.
+          state.result.error = error;
+          std::memcpy(state.kept_id, id, std::strlen(id) + 1);
+        }
+        return;
+      }
     }
+    if (!state.finish_only_check) {
+      remove_name(entry);  // stale: it codes no first file in place
+    }
+  } else if (is_stopped_runs(entry, state.first, STAGED_TAG, id) && !state.finish_only_check) {
+    remove_name(entry);
   }
-  if (run == nullptr) {
-    // This process has staged nothing yet: a name with its id is an earlier
-    // process's.
-    if (pid != platform::process_id() && !platform::process_is_gone(pid)) {
+}
+
+// The second listing: kept old first files, put back where the present
+// second codes them and not the present first.
+void visit_kept(const char* entry, void* context) {
+  recovery_state& state = *static_cast<recovery_state*>(context);
+  const char* id = nullptr;
+  if (!is_stopped_runs(entry, state.first, KEPT_TAG, id) || std::strcmp(id, state.kept_id) == 0) {
+    return;
+  }
+  look_at_pair(state);
+  if (!state.agrees) {
+    read_proven(entry, true, state.leftover);
+    if (codes(state.present_second, state.leftover) && replace(entry, state.first) == 0) {
+      ++state.result.undone;
+      state.agrees = true;
       return;
     }
-    if (found.count == runs_found::CAPACITY) {
-      found.more = true;
-      return;
-    }
-    run = &found.runs[found.count++];
-    *run = {};
-    std::memcpy(run->id, id, std::strlen(id) + 1);
   }
-  (kind == 0 ? run->first_staged : kind == 1 ? run->second_staged : run->first_kept) = true;
+  remove_name(entry);
 }
 
 }  // namespace
 
 recovery_result recover_stopped_commits(const char* first, const char* second) {
-  recovery_result result;
   const fatal_events_held held;
-  static runs_found found;
-  // Each pass removes the names of the runs it found, so a pass finds new
-  // ones only while the last one had more than it could hold; the bound is
-  // for a folder where nothing can be removed.
-  constexpr int MOST_PASSES = 100;
-  bool again = true;
-  for (int pass = 0; again && pass < MOST_PASSES; ++pass) {
-    found.first = first;
-    found.second = second;
-    found.count = 0;
-    found.more = false;
-    if (platform::list_folder(note_entry, &found) != 0) {
-      break;
-    }
-    again = found.more && found.count > 0;
-    for (int i = 0; i < found.count; ++i) {
-      const left_by_run& run = found.runs[i];
-      name_buffer staged_first, staged_second, kept;
-      if (name_beside(first, STAGED_TAG, run.id, staged_first) != 0 ||
-          name_beside(second, STAGED_TAG, run.id, staged_second) != 0 ||
-          name_beside(first, KEPT_TAG, run.id, kept) != 0) {
-        continue;
-      }
-      if (run.second_staged && !run.first_staged) {
-        // Past the first rename, so the second file was whole: finish.
-        const int error = replace(staged_second, second);
-        if (error == 0) {
-          ++result.finished;
-        } else if (run.first_kept && roll_back_first(first, staged_first, kept) == 0) {
-          remove_name(staged_second);
-          remove_name(staged_first);
-          ++result.undone;
-          continue;
-        } else {
-          // Left as found, for a run to finish once the way is clear.
-          result.error = error;
-          again = false;
-          continue;
-        }
-        if (run.first_kept) {
-          remove_name(kept);
-        }
-      } else if (run.first_staged) {
-        // Not committed, or rolled back as far as the first rename.
-        if (run.first_kept) {
-          if (!platform::name_exists(first)) {
-            if (replace(kept, first) == 0) {
-              ++result.undone;
-            }
-          } else {
-            remove_name(kept);
-          }
-        }
-        if (run.second_staged) {
-          remove_name(staged_second);
-        }
-        remove_name(staged_first);
-      } else {
-        remove_name(kept);  // committed: only the old file was left
-      }
-    }
+  static recovery_state state;
+  state = {};
+  state.first = first;
+  state.second = second;
+  if (platform::list_folder(visit_staged, &state) == 0) {
+    platform::list_folder(visit_kept, &state);
   }
-  return result;
+  return state.result;
 }
 
 bool stopped_commit_in_folder(const char* first, const char* second) {
-  static runs_found found;
-  found.first = first;
-  found.second = second;
-  found.count = 0;
-  found.more = false;
-  if (platform::list_folder(note_entry, &found) != 0) {
-    return false;
-  }
-  for (int i = 0; i < found.count; ++i) {
-    if (found.runs[i].second_staged && !found.runs[i].first_staged) {
-      return true;
-    }
-  }
-  return false;
+  static recovery_state state;
+  state = {};
+  state.first = first;
+  state.second = second;
+  state.finish_only_check = true;
+  platform::list_folder(visit_staged, &state);
+  return state.found_stopped_commit;
 }
 
 }  // namespace files

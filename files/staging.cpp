@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "changes.h"
-#include "faults.h"
 #include "files.h"
 #include "names.h"
 #include "platform.h"
@@ -67,6 +66,34 @@ std::uint64_t random_part() {
   return mix(x ^ ++calls);
 }
 
+// Gives the files this process staged before `staged` names with the
+// present run id, so that a pair keeps one id when a clash draws a new one.
+// Returns: 0; EEXIST when a new name is taken, to draw again; or why a file
+// could not be renamed.
+// Requires: fatal events held.
+int rename_staged_to_run_id(const staged_file& staged) {
+  for (staged_file* volatile& slot : staged_files) {
+    staged_file* other = slot;
+    // Another version of the same file is no partner of this one.
+    if (other == nullptr || other == &staged || other->temp_name[0] == '\0' ||
+        std::strcmp(other->name, staged.name) == 0) {
+      continue;
+    }
+    name_buffer renamed;
+    if (const int error = name_beside(other->name, STAGED_TAG, run_id, renamed)) {
+      return error;
+    }
+    if (platform::name_exists(renamed)) {
+      return EEXIST;
+    }
+    if (const int error = replace(other->temp_name, renamed)) {
+      return error;
+    }
+    std::memcpy(other->temp_name, renamed, sizeof renamed);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void clear_staged(staged_file& staged) {
@@ -79,7 +106,8 @@ void clear_staged(staged_file& staged) {
 }
 
 void draw_run_id() {
-  std::snprintf(run_id, sizeof run_id, "%ld-%016llx", platform::process_id(),
+  static const unsigned long long start_time = platform::process_start_time();
+  std::snprintf(run_id, sizeof run_id, "%ld-%llx-%016llx", platform::process_id(), start_time,
                 static_cast<unsigned long long>(random_part()));
 }
 
@@ -92,24 +120,45 @@ const char* run_id_of(const staged_file& staged) {
   return staged.temp_name + std::strlen(staged.name) + 1 + TAG_SIZE;
 }
 
-bool parse_run_id(const char* text, long& pid) {
-  const char* p = text;
-  pid = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (pid > 100000000L) {
-      return false;
-    }
-    pid = pid * 10 + (*p - '0');
+namespace {
+
+// Reads the hex digits at `p`, lower case, and moves `p` past them.
+// Returns: how many there were.
+std::size_t read_hex(const char*& p, unsigned long long& value) {
+  const char* start = p;
+  value = 0;
+  for (; (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'); ++p) {
+    value = value << 4 | static_cast<unsigned>(*p <= '9' ? *p - '0' : *p - 'a' + 10);
   }
-  if (p == text || *p++ != '-' || *p == '\0') {
+  return static_cast<std::size_t>(p - start);
+}
+
+}  // namespace
+
+bool parse_run_id(const char* text, long& pid, unsigned long long& start_time) {
+  constexpr std::size_t MOST_PID_DIGITS = 10;
+  constexpr long long LARGEST_PID = 0x7fffffff;
+  constexpr std::size_t RANDOM_DIGITS = 16;
+  const char* p = text;
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9' && p - text < static_cast<long>(MOST_PID_DIGITS); ++p) {
+    value = value * 10 + (*p - '0');
+  }
+  if (p == text || value > LARGEST_PID || *p++ != '-') {
     return false;
   }
-  for (; *p != '\0'; ++p) {
-    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) {
-      return false;
-    }
+  pid = static_cast<long>(value);
+  unsigned long long first = 0;
+  const std::size_t first_digits = read_hex(p, first);
+  if (*p == '\0') {
+    // "<pid>-<random>", as the version before wrote it, with no start time.
+    start_time = 0;
+    return first_digits == RANDOM_DIGITS;
   }
-  return static_cast<std::size_t>(p - text) < RUN_ID_SIZE;
+  unsigned long long random = 0;
+  start_time = first;
+  return first_digits >= 1 && first_digits <= 16 && *p++ == '-' &&
+         read_hex(p, random) == RANDOM_DIGITS && *p == '\0';
 }
 
 const char* id_after(const char* entry, const char* file, const char* tag) {
@@ -146,6 +195,10 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
     for (int attempt = 0; error == EEXIST && attempt < NAME_ATTEMPTS; ++attempt) {
       if (attempt > 0) {
         draw_run_id();
+        error = rename_staged_to_run_id(staged);
+        if (error != 0) {
+          continue;
+        }
       }
       if ((error = name_beside(name, STAGED_TAG, run_id, temp_name)) == 0) {
         error = create_new(temp_name, fd);
@@ -157,10 +210,7 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
     }
     std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
   }
-  int error = write_and_close(fd, bytes);
-  if (error == 0) {
-    error = test_faults.close_error;
-  }
+  const int error = write_and_close(fd, bytes);
   if (error != 0) {
     discard_file(staged);
   }
