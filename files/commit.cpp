@@ -2,34 +2,32 @@
 // back when the second cannot be.
 //
 // How a pair F, S is committed, so that a run stopped at any point, even by
-// SIGKILL, leaves names that tell how far it got. R is the run's id (its
-// process id and a random part), the same for all of a run's names:
+// SIGKILL, leaves names that tell how far it got. R is the run's id, the
+// same for all of a run's names; screen-encoder(1) tells the story as users
+// see it.
 //
 //   stage      create F.tmpR and write it; then the same for S.tmpR
 //   commit     keep the old F as F.oldR (a link, else a copy); rename
 //              F.tmpR -> F; rename S.tmpR -> S; remove F.oldR
 //   roll back  (S cannot be replaced) rename F -> F.tmpR; rename F.oldR -> F;
-//              then discard
+//              then discard; should neither F go back, F is missing and
+//              F.tmpR and F.oldR stay
 //   discard    remove S.tmpR, then F.tmpR
 //
-// So S.tmpR without F.tmpR exists only once F is new, and F.oldR alone only
-// once S is too. A run that holds the folder finds, of a run that is gone:
+// What a gone run left, and what the next run that holds the folder does
+// (recovery.cpp), by what the files prove rather than by which names exist:
 //
-//   found                     state                    done
-//   F.tmpR, maybe S.tmpR,     F is old, or missing     F.oldR renamed to F where F
-//     maybe F.oldR              after a roll-back        is missing, else removed;
-//                                                        then discard
-//   S.tmpR, no F.tmpR,        F is new, S is whole     rename S.tmpR -> S, remove
-//     maybe F.oldR                                       F.oldR; should S still
-//                                                        fail, roll back, or
-//                                                        with no F.oldR leave
-//                                                        all for a later run
-//   F.oldR alone              both are new             remove F.oldR
+//   state after the kill      found                    done
+//   staged, not yet renamed   F.tmpR, S.tmpR, F.oldR   all removed: the pair agrees
+//   between the renames       S.tmpR that codes F      rename S.tmpR -> S
+//   rolled back to F missing  F.oldR that S codes      rename F.oldR -> F
+//   committed                 F.oldR                   removed: the pair agrees
+//   stale, planted, foreign   anything else            removed when the user's own
+//                                                        regular file, else left
 //
-// No file is flushed to the disk (fsync): that made a whole run about 1.5
-// times as long, against a crash of the system, not of the run; ext4, by
-// default, writes a file's data before a rename that puts it over another.
-// Only the renames on Windows are written through (platform_windows.cpp).
+// No file is flushed to the disk (fsync); bench/README.md says what a flush
+// cost. Only the renames on Windows are written through
+// (platform_windows.cpp).
 
 #include <cerrno>
 #include <cstddef>

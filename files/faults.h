@@ -28,7 +28,9 @@ extern injected_faults test_faults;
 // waits until no commit or staging holds the files, removes the staged
 // files, and from then on holds the files for ever, since the process is
 // about to end. Does nothing on POSIX, where signals take that part.
-void console_event_for_tests();
+// Returns: true when the system would then end the process, as it would
+// have without the handler.
+bool console_event_for_tests();
 
 }  // namespace files
 

@@ -105,7 +105,7 @@ int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_
 
 int check_replaceable(const char* name) { return platform::check_replaceable(name); }
 
-void console_event_for_tests() { platform::console_event_for_tests(); }
+bool console_event_for_tests() { return platform::console_event_for_tests(); }
 
 int write_standard_output(std::span<const char> bytes, output_mode mode) {
   platform::set_standard_output_mode(mode == output_mode::text);

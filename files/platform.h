@@ -34,7 +34,8 @@ void on_fatal_event(void (*cleanup)());
 
 // Has this thread do what the system does on a console event that ends the
 // process, for a test; does nothing where there is no such event.
-void console_event_for_tests();
+// Returns: true when the system would then go on to end the process.
+bool console_event_for_tests();
 
 // Holds those events back until the matching release_fatal_events(); holds
 // nest. An event that comes while they are held takes effect at the last

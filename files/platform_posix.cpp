@@ -93,7 +93,7 @@ void on_fatal_event(void (*cleanup)()) {
   }
 }
 
-void console_event_for_tests() {}
+bool console_event_for_tests() { return true; }
 
 void hold_fatal_events() {
   if (held_depth++ == 0) {

@@ -147,7 +147,7 @@ void on_fatal_event(void (*cleanup)()) {
   SetConsoleCtrlHandler(clean_up_on_console_event, TRUE);
 }
 
-void console_event_for_tests() { clean_up_on_console_event(CTRL_C_EVENT); }
+bool console_event_for_tests() { return clean_up_on_console_event(CTRL_C_EVENT) == FALSE; }
 
 void hold_fatal_events() {
   if (held_depth++ == 0) {
