@@ -6,15 +6,15 @@
 // they were, never a part of a file, and a new "bits" beside the old "rle3"
 // only where the old "bits" could not be put back (it could be neither
 // linked nor copied, or the rename back failed), which a second line says.
-// A run stopped part way, even by SIGKILL, may leave the new "bits" beside
-// the old "rle3", with its staged files: the next run puts that right first.
+// What a run stopped part way leaves, and what the next run puts right, is
+// told in screen-encoder(1).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "pipeline.h"
 #include "files.h"
+#include "pipeline.h"
 
 namespace {
 
@@ -54,22 +54,27 @@ int print_residual_map(scan::residual_map& map) {
 }  // namespace
 
 int main() {
-  if (const int error = files::prepare_process(); error != 0) {
-    return fail("cannot write", "standard output", error);
-  }
+  // A closed standard output fails the run, but only after the recovery:
+  // every run leaves a pair that agrees.
+  const int output_error = files::prepare_process();
   // Runs in one folder take turns, so that each pair of outputs comes from
   // one run's inputs.
   const files::folder_lock lock = files::lock_working_folder();
-  if (lock.open_error != 0) {
+  if (lock.error != 0) {
     char message[256];
     std::snprintf(message, sizeof message,
                   "cannot lock the current folder: %s; going on without the lock",
-                  std::strerror(lock.open_error));
+                  std::strerror(lock.error));
     files::report_message(PROGRAM, message);
+  } else if (!lock.held) {
+    files::report_message(PROGRAM,
+                          "the current folder stayed locked for 2 seconds; going on without "
+                          "the lock");
   }
   // Only a run that has the folder to itself may take another's files for
   // a stopped run's; it does so before anything can fail, so that even a
-  // failing run leaves a pair that agrees.
+  // failing run leaves a pair that agrees. screen-encoder(1) tells what it
+  // trusts.
   if (lock.held) {
     const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
     if (recovered.finished > 0) {
@@ -87,6 +92,9 @@ int main() {
                           "cannot finish the commit of a run that was stopped: cannot replace",
                           "rle3", recovered.error);
     }
+  }
+  if (output_error != 0) {
+    return fail("cannot write", "standard output", output_error);
   }
   // Both inputs are read before anything is written.
   if (const int error = files::read_file_start("colors.bin", colors.bytes, colors.size)) {
@@ -123,6 +131,10 @@ int main() {
     if (committed.first_left_new) {
       files::report_message(
           PROGRAM, "bits is the new one beside the old rle3: the old bits could not be put back");
+    } else if (committed.first_missing) {
+      files::report_message(PROGRAM,
+                            "bits could not be put back: the next run in this folder puts the "
+                            "old one back");
     }
     return 1;
   }

@@ -17,21 +17,21 @@ namespace files {
 // Sets the process up for its I/O. A write past a file size limit or into a
 // closed pipe then fails with EFBIG or EPIPE instead of ending the process.
 // An event that would end the process (on POSIX any signal whose default
-// action ends it and that can be caught: an interrupt, hang-up, quit,
-// termination, alarm, a user, real-time, timer or CPU-limit signal, the
-// crash signals; on Windows Ctrl-C, Ctrl-Break, closing the console, logoff
-// or shutdown) removes the staged files before the process ends of it,
-// unless the caller had it ignored or handled. SIGKILL cannot be caught:
-// recover_stopped_commits() puts right what it leaves. A closed standard
-// input or error stream gets the null device, so that no file opened later
-// takes its number and receives what was meant for it.
-// Returns: 0, or EBADF when standard output is closed.
+// action ends it and that can be caught; on Windows Ctrl-C, Ctrl-Break,
+// closing the console, logoff or shutdown) removes the staged files before
+// the process ends of it, unless the caller had it ignored or handled.
+// A closed standard stream gets the null device, so that no file opened
+// later takes its number and receives what was meant for it.
+// screen-encoder(1) tells which signals and what a kill leaves.
+// Returns: 0, or EBADF when standard output was closed; the process can
+// then still lock the folder and recover before it fails.
 int prepare_process();
 
 // What lock_working_folder() got.
 struct folder_lock {
-  bool held = false;   // the run has the folder to itself
-  int open_error = 0;  // why the folder could not be opened to lock it, or 0
+  bool held = false;        // the run has the folder to itself
+  int error = 0;            // why the folder could not be locked, or 0
+  bool waited_out = false;  // another holder kept it past the wait
 };
 
 // Waits until no other run in the current folder holds the folder, then
@@ -39,34 +39,42 @@ struct folder_lock {
 // Leaves no lock file. Waits two seconds at most, then goes on without the
 // lock: a run that holds a folder longer is stuck, or is a wrapper such as
 // flock(1) holding it for this very run. Goes on without it, too, where the
-// system has no such lock, and where the folder cannot be opened to lock
-// it (on POSIX one that may be searched and written but not read, mode 733
-// say): then `open_error` says why.
+// folder cannot be opened to lock it (on POSIX one that may be searched and
+// written but not read, mode 733 say) or the system has no such lock
+// (ENOLCK): then `error` says why.
 folder_lock lock_working_folder();
 
 // What recover_stopped_commits() did to the pair.
 struct recovery_result {
-  int finished = 0;  // commits of stopped runs completed: the pair is theirs
-  int undone = 0;    // commits of stopped runs undone, which changed a file
+  int finished = 0;  // stopped commits completed: the pair is the stopped run's
+  int undone = 0;    // stopped commits undone: the pair is the one before it
   int error = 0;     // why `second` could not be put in place to finish one,
                      // which is then left for a later run to finish
 };
 
-// Puts right what runs that were stopped part way (killed, even by SIGKILL,
-// or cut off by a crash) left of the pair `first` and `second` in the
-// current folder: a commit that had put `first` in place is finished, one
-// that had not is undone, and their staged files and kept old files are
-// removed. Only names of the shapes stage_file() and commit_pair() make are
-// touched, and only those of processes that no longer run; a name with this
-// process's own id is an earlier process's, since ids are reused.
+// Puts right what runs that were stopped part way (killed, even by SIGKILL)
+// left of the pair `first` and `second` in the current folder, where
+// `second` holds the run code (runcode.h) of `first`. It acts only on what
+// the files prove: a staged `second` is put in place only where it decodes
+// to exactly the present `first`, and a kept old `first` only where the
+// present `second` codes it and not the present `first`; every other name
+// a stopped run left is removed, never put in place. Only names of the
+// shapes stage_file() and commit_pair() make are considered, only those of
+// processes that no longer run (a zombie, or another process under a reused
+// id, counts as gone), and only where they are the running user's own
+// regular files: links, folders, FIFOs and other users' files are left
+// alone, and a name that cannot be removed holds nothing else back. Every
+// such name in the folder is considered, however many there are.
+// screen-encoder(1) tells the whole story.
 // Requires: the folder lock held, and nothing staged yet by this process.
 // Returns: what changed `first` or `second`; removing leftovers is not
 // counted.
 recovery_result recover_stopped_commits(const char* first, const char* second);
 
-// True when the current folder holds a commit of `first` and `second` that
-// a stopped run began and no run has finished: `first` is new beside the
-// old `second`. Changes nothing; recover_stopped_commits() finishes it.
+// True when the current folder holds a commit that a stopped run began and
+// no run has finished: a staged `second` of a run that is gone which codes
+// the present `first`, while the present `second` does not. Changes nothing;
+// recover_stopped_commits() finishes it.
 bool stopped_commit_in_folder(const char* first, const char* second);
 
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
@@ -85,10 +93,12 @@ struct staged_file {
 };
 
 // Writes `bytes` into a new temporary file beside `name`, named
-// "<name>.tmp<run id>", and closes it. The run id, "<process id>-<16 hex
-// digits>", is the same for the files a process stages; a name that is
-// taken (by a run that was killed, say) is skipped, never touched, and the
-// hex part drawn again. A failing close is a failure. On failure nothing
+// "<name>.tmp<run id>", and closes it. The run id, "<process id>-<start
+// time>-<16 hex digits>", is the same for the files a process stages; a
+// name that is taken (by a run that was killed, say) is skipped, never
+// touched, and the random part drawn again, the files staged before under
+// the old id renamed to the new one, so that a pair keeps one id. A
+// failing close is a failure. On failure nothing
 // is left behind. At most four files are staged at once; `staged` must stay
 // where it is until it is committed or discarded. Changes: `staged`.
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged);
@@ -96,7 +106,8 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
 // Tells whether `name` can be replaced by a file: EISDIR when it is a
 // folder, which a rename cannot replace; on Windows EACCES when it is a
 // read-only file; else 0. On POSIX a link to a folder is a name like any
-// other: it is replaced, and the folder is left alone.
+// other: it is replaced, and the folder is left alone; on Windows it is
+// EISDIR too, since a rename cannot replace it.
 int check_replaceable(const char* name);
 
 // What commit_pair did.
@@ -104,6 +115,8 @@ struct commit_result {
   int error = 0;                        // 0, or why a file could not be replaced
   const staged_file* failed = nullptr;  // the file that could not be replaced
   bool first_left_new = false;          // on failure, the first file could not be put back
+  bool first_missing = false;           // on failure, neither version of the first file could be
+                               // put in place: the next run's recovery puts the old one back
 };
 
 // Puts two staged files in place as one step: afterwards both names hold
@@ -112,10 +125,11 @@ struct commit_result {
 // stopped even so (by SIGKILL) leaves names from which the next
 // recover_stopped_commits() finishes or undoes the step. `first` is put in
 // place before `second`; meanwhile the first one's old file is kept under a
-// second name, "<name>.old<run id>", a hard link or else a copy, to put it
-// back. Where neither can be made, or putting it back fails, the first
-// stays new when the second fails, and `first_left_new` says so. Leaves
-// nothing staged.
+// second name, "<name>.old<run id>", a hard link or else a copy: of a
+// regular file, with its mode, read without following a link or waiting on
+// a FIFO; of a link, a link with its target. Where none can be made, or
+// putting it back fails, the first stays new when the second fails, and
+// `first_left_new` says so. Leaves nothing staged.
 // Requires: both staged by this process.
 commit_result commit_pair(staged_file& first, staged_file& second);
 
@@ -141,30 +155,6 @@ void report_error(const char* program, const char* what, const char* name, int e
 
 // Prints `message` and a line end on standard error.
 void report_message(const char* program, const char* message);
-
-// -- For tests ---------------------------------------------------------------
-//
-// Failures that a system gives seldom and never on demand, so that tests can
-// see the file layer handle them. Programs leave them all at their defaults.
-struct injected_faults {
-  int close_error = 0;           // every close of a staged file fails so
-  int backup_error = 0;          // the link to a pair's old first file fails so
-  int copy_error = 0;            // a copy of a pair's old first file fails so
-  int second_replace_error = 0;  // putting a pair's second file in place fails so
-  int zero_writes = 0;           // this many writes take no byte, as a full device may
-  void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
-  // Runs before each call that changes a file: a create, a write, a link,
-  // a rename or a remove.
-  void (*before_each_change)() = nullptr;
-};
-extern injected_faults test_faults;
-
-// Calls, on the calling thread, what Windows calls on a thread of its own
-// when a console event (Ctrl-C, say) would end the process: it
-// waits until no commit or staging holds the files, removes the staged
-// files, and from then on holds the files for ever, since the process is
-// about to end. Does nothing on POSIX, where signals take that part.
-void console_event_for_tests();
 
 }  // namespace files
 

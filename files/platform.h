@@ -1,28 +1,27 @@
 // The operating system's side of the file layer: the few calls that differ
 // between POSIX and Windows. platform_posix.cpp and platform_windows.cpp each
-// implement all of it, and CMake builds the one for the target; files.cpp
-// builds staging, the pair commit and the messages on top, once.
+// implement all of it, and CMake builds the one for the target; the other
+// files of files/ build staging, the pair commit, recovery and the messages
+// on top, once.
 //
 // Files are C runtime descriptors on both systems. Every call that can fail
 // returns 0 or an errno value (ENOENT, EACCES, EISDIR, ...), so that the
 // messages are the C library's strerror() everywhere; the Windows file maps
 // the system's error codes to them.
 //
-// Only files.cpp includes this header.
+// Only the files of files/ include this header.
 
 #ifndef SCREEN_ENCODER_FILES_PLATFORM_H
 #define SCREEN_ENCODER_FILES_PLATFORM_H
 
 #include <cstddef>
 
-#include "files.h"
-
 namespace files::platform {
 
 // Sets the standard streams up: a write into a closed pipe or past a file
 // size limit fails with an error instead of ending the process, and a closed
-// standard input or error stream is given the null device, so that no file
-// opened later takes its place. Returns EBADF when standard output is closed.
+// standard stream is given the null device, so that no file opened later
+// takes its place. Returns EBADF when standard output was closed.
 int prepare_standard_streams();
 
 // Has `cleanup` run when the process is about to be ended by an event it can
@@ -35,7 +34,8 @@ void on_fatal_event(void (*cleanup)());
 
 // Has this thread do what the system does on a console event that ends the
 // process, for a test; does nothing where there is no such event.
-void console_event_for_tests();
+// Returns: true when the system would then go on to end the process.
+bool console_event_for_tests();
 
 // Holds those events back until the matching release_fatal_events(); holds
 // nest. An event that comes while they are held takes effect at the last
@@ -45,25 +45,53 @@ void release_fatal_events();
 
 // Waits until no other run that locks the current folder holds it, but no
 // longer than `patience_ms`, then holds it until the process ends, and sets
-// `held`. Leaves no file behind. Where the system or the file system has no
-// such lock, or the wait runs out (a wrapper like flock(1) may hold the same
-// lock for this very run), it returns without the lock.
-// Returns: 0, or why the folder could not be opened to be locked.
+// `held`. Leaves no file behind. When the wait runs out (a wrapper like
+// flock(1) may hold the same lock for this very run) it returns 0 without
+// the lock.
+// Returns: 0, or why the folder could not be locked: it could not be
+// opened, or the system or the file system has no such lock (ENOLCK).
 int lock_working_folder(int patience_ms, bool& held);
 
 // Calls `visit` with each name in the current folder, "." and ".." aside.
 // Returns: 0, or why the folder could not be read.
 int list_folder(void (*visit)(const char* name, void* context), void* context);
 
-// True when no process has id `id`; false when one does, even one that this
-// process may not signal or open.
-bool process_is_gone(long id);
+// True when no process with id `id` runs: none has the id, or the one that
+// has it has ended and waits to be reaped (a zombie), or it started at
+// another time than `start_time` and so reuses the id; 0 is a start time
+// not known. False when one runs, even one that this process may not signal
+// or open.
+bool process_is_gone(long id, unsigned long long start_time);
+
+// This process's start time as process_is_gone() reads it, or 0 where the
+// system does not say.
+unsigned long long process_start_time();
 
 // True when something has the name `name`, a dangling link included.
 bool name_exists(const char* name);
 
 // Opens `name` for reading, in binary. A folder is EISDIR.
 int open_for_reading(const char* name, int& fd);
+
+// Opens `name` for reading, in binary, when it is a regular file and, with
+// `own_only`, one that the running user owns: neither a link, which is not
+// followed, nor a folder (EISDIR), nor a FIFO or a device (EINVAL), which
+// is not waited on; another user's file is EPERM.
+int open_regular_file(const char* name, bool own_only, int& fd);
+
+// The permission bits of the open file `fd`, and setting them: a copy gets
+// the mode of its original.
+int file_mode(int fd, unsigned& mode);
+int set_file_mode(int fd, unsigned mode);
+
+// True when `name` is a regular file of the running user's, not a link to
+// one. On Windows: a file that is neither a folder nor a reparse point.
+bool is_own_regular_file(const char* name);
+
+// Makes `link_name` a symbolic link with the target of the link `name`: a
+// link kept as a link. ENOSYS where `name` is no link or links are not kept
+// so.
+int copy_link(const char* name, const char* link_name);
 
 // Reads up to `size` bytes into `buffer`; `got` is 0 at the end of the file.
 // An interrupted read is retried.
@@ -82,8 +110,10 @@ int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written
 // a delayed write that failed.
 int close_file(int fd);
 
-// EISDIR when `name` is a folder itself, not a link to one; on Windows
-// EACCES when it is a read-only file, which a replace is refused; else 0.
+// EISDIR when `name` is a folder, which a rename cannot replace; on POSIX
+// a link to a folder is a name like any other (0), on Windows it is EISDIR
+// too, since a rename cannot replace it either; on Windows EACCES when it is
+// a read-only file, which a replace is refused; else 0.
 int check_replaceable(const char* name);
 
 // Gives the file at `from` the name `to` in one step, replacing what `to`
@@ -111,8 +141,9 @@ unsigned long long clock_reading();
 inline constexpr int STANDARD_OUTPUT = 1;
 inline constexpr int STANDARD_ERROR = 2;
 
-// Has standard output take what is written next in `mode`.
-void set_standard_output_mode(output_mode mode);
+// Has standard output take what is written next as text, where each '\n'
+// becomes the system's line end, or else byte for byte.
+void set_standard_output_mode(bool text);
 
 // True when standard output is a terminal or a console.
 bool standard_output_is_terminal();

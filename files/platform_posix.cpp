@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform.h"
 
@@ -60,7 +62,9 @@ sigset_t mask_before_hold;
 int prepare_standard_streams() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
-  for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
+  const bool output_open = is_open(STDOUT_FILENO);
+  // Lowest first, so that each null device takes the number it fills.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (!is_open(fd)) {
       const int null_fd = open("/dev/null", O_RDWR);
       if (null_fd != fd && null_fd >= 0) {
@@ -68,7 +72,7 @@ int prepare_standard_streams() {
       }
     }
   }
-  return is_open(STDOUT_FILENO) ? 0 : EBADF;
+  return output_open ? 0 : EBADF;
 }
 
 void on_fatal_event(void (*cleanup)()) {
@@ -89,7 +93,7 @@ void on_fatal_event(void (*cleanup)()) {
   }
 }
 
-void console_event_for_tests() {}
+bool console_event_for_tests() { return true; }
 
 void hold_fatal_events() {
   if (held_depth++ == 0) {
@@ -115,8 +119,12 @@ int lock_working_folder(int patience_ms, bool& held) {
   }
   constexpr int POLL_MS = 5;
   for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += POLL_MS) {
-    // A file system without flock runs unlocked.
-    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= patience_ms) {
+    const int error = errno;
+    if (error != EWOULDBLOCK && error != EINTR) {
+      close(fd);
+      return error;  // ENOLCK, say, where the file system has no flock
+    }
+    if (waited >= patience_ms) {
       close(fd);
       return 0;
     }
@@ -143,12 +151,65 @@ int list_folder(void (*visit)(const char* name, void* context), void* context) {
   return error;
 }
 
-bool process_is_gone(long id) {
+namespace {
+
+// What /proc/<id>/stat says of process `id`: its state letter and its start
+// time, in clock ticks since the boot. Returns: false where it cannot be read.
+bool process_status(long id, char& state, unsigned long long& start) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", id);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  char text[1024];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) {
+    return false;
+  }
+  text[got] = '\0';
+  // The command name, in parentheses, may hold spaces and parentheses
+  // itself: the fields start after the last ')'.
+  const char* p = std::strrchr(text, ')');
+  if (p == nullptr || p[1] != ' ') {
+    return false;
+  }
+  state = p[2];
+  p += 3;
+  // Fields 4 to 21 come before the start time, the 22nd.
+  for (int field = 4; field <= 21; ++field) {
+    p = std::strchr(p + 1, ' ');
+    if (p == nullptr) {
+      return false;
+    }
+  }
+  char* end = nullptr;
+  start = std::strtoull(p + 1, &end, 10);
+  return end != p + 1;
+}
+
+}  // namespace
+
+bool process_is_gone(long id, unsigned long long start_time) {
   if (id <= 0 || static_cast<long>(static_cast<pid_t>(id)) != id) {
     return true;  // no process has such an id
   }
-  // EPERM: it runs, as another user's.
+  char state = 0;
+  unsigned long long start = 0;
+  if (process_status(id, state, start)) {
+    // A zombie ran to its end and only waits for its parent to see it;
+    // another start time is another process under a reused id.
+    return state == 'Z' || state == 'X' || (start_time != 0 && start != start_time);
+  }
+  // No /proc: EPERM says it runs, as another user's.
   return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+unsigned long long process_start_time() {
+  char state = 0;
+  unsigned long long start = 0;
+  return process_status(static_cast<long>(getpid()), state, start) ? start : 0;
 }
 
 bool name_exists(const char* name) {
@@ -159,6 +220,57 @@ bool name_exists(const char* name) {
 int open_for_reading(const char* name, int& fd) {
   fd = open(name, O_RDONLY | O_CLOEXEC);
   return fd < 0 ? errno : 0;  // a folder opens, and its read gives EISDIR
+}
+
+int open_regular_file(const char* name, bool own_only, int& fd) {
+  // No link is followed and no FIFO waited on: the checks are on what was
+  // opened, so nothing can be swapped in between.
+  fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return errno;
+  }
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else if (own_only && info.st_uid != geteuid()) {
+    error = EPERM;
+  }
+  if (error != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+int file_mode(int fd, unsigned& mode) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    return errno;
+  }
+  mode = static_cast<unsigned>(info.st_mode & 07777);
+  return 0;
+}
+
+int set_file_mode(int fd, unsigned mode) {
+  return fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+bool is_own_regular_file(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+int copy_link(const char* name, const char* link_name) {
+  char target[4096];
+  const ssize_t size = readlink(name, target, sizeof target - 1);
+  if (size < 0) {
+    return errno == EINVAL ? ENOSYS : errno;  // EINVAL: no link, but a file
+  }
+  target[size] = '\0';
+  return symlink(target, link_name) == 0 ? 0 : errno;
 }
 
 int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
@@ -220,7 +332,7 @@ unsigned long long clock_reading() {
 }
 
 // POSIX line ends are '\n' already: text and binary are the same bytes.
-void set_standard_output_mode(output_mode /*mode*/) {}
+void set_standard_output_mode(bool /*text*/) {}
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <iterator>
 
 #include "platform.h"
@@ -87,7 +88,8 @@ DWORD attributes_of(const char* name) {
   return wide.ok ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
 }
 
-// A folder, or a link to one: neither opens nor is replaced as a file.
+// A folder, or a link to one: neither opens nor is replaced as a file, so
+// both are EISDIR, as platform.h says.
 bool is_folder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -125,8 +127,9 @@ BOOL WINAPI clean_up_on_console_event(DWORD event) {
 }  // namespace
 
 int prepare_standard_streams() {
+  const bool output_open = is_valid(1);
   // The runtime hands out the lowest free descriptor, as POSIX does.
-  for (const int fd : {0, 2}) {
+  for (const int fd : {0, 1, 2}) {
     if (!is_valid(fd)) {
       const int null_fd = _open("NUL", _O_RDWR | _O_BINARY);
       if (null_fd != fd && null_fd >= 0) {
@@ -134,7 +137,7 @@ int prepare_standard_streams() {
       }
     }
   }
-  return is_valid(1) ? 0 : EBADF;
+  return output_open ? 0 : EBADF;
 }
 
 void on_fatal_event(void (*cleanup)()) {
@@ -144,7 +147,7 @@ void on_fatal_event(void (*cleanup)()) {
   SetConsoleCtrlHandler(clean_up_on_console_event, TRUE);
 }
 
-void console_event_for_tests() { clean_up_on_console_event(CTRL_C_EVENT); }
+bool console_event_for_tests() { return clean_up_on_console_event(CTRL_C_EVENT) == FALSE; }
 
 void hold_fatal_events() {
   if (held_depth++ == 0) {
@@ -165,8 +168,8 @@ int lock_working_folder(int patience_ms, bool& held) {
   // for every run there, whatever path it took. The system gives it to the
   // next waiter when its holder ends, even one killed.
   const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
     return last_errno();
   }
@@ -174,26 +177,27 @@ int lock_working_folder(int patience_ms, bool& held) {
   const BOOL known = GetFileInformationByHandle(folder, &identity);
   CloseHandle(folder);
   if (!known) {
-    return 0;  // a file system that numbers no file runs unlocked
+    return ENOLCK;  // a file system that numbers no file has no such lock
   }
   wchar_t name[96];
   HANDLE mutex = nullptr;
   // A global name spans the sessions, where this user may create one.
   for (const wchar_t* scope : {L"Global", L"Local"}) {
     std::swprintf(name, std::size(name), L"%ls\\screen-encoder-%08lx-%08lx%08lx", scope,
-                  identity.dwVolumeSerialNumber, identity.nFileIndexHigh,
-                  identity.nFileIndexLow);
+                  identity.dwVolumeSerialNumber, identity.nFileIndexHigh, identity.nFileIndexLow);
     if ((mutex = CreateMutexW(nullptr, FALSE, name)) != nullptr) {
       break;
     }
   }
   if (mutex == nullptr) {
-    return 0;
+    return last_errno();
   }
+  // WAIT_ABANDONED: the holder ended, killed say, and the mutex is ours.
   const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(patience_ms));
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    const int error = waited == WAIT_TIMEOUT ? 0 : last_errno();
     CloseHandle(mutex);
-    return 0;
+    return error;
   }
   held = true;  // the handle stays open, and the mutex owned, until the end
   return 0;
@@ -218,8 +222,21 @@ int list_folder(void (*visit)(const char* name, void* context), void* context) {
   return error == ERROR_NO_MORE_FILES ? 0 : errno_of(error);
 }
 
-bool process_is_gone(long id) {
-  if (id <= 0) {
+namespace {
+
+// The moment process `process` was created, as a number; 0 if not known.
+unsigned long long creation_time(HANDLE process) {
+  FILETIME created = {}, ended = {}, kernel = {}, user = {};
+  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) {
+    return 0;
+  }
+  return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+bool process_is_gone(long id, unsigned long long start_time) {
+  if (id <= 0 || id > static_cast<long>(ULONG_MAX >> 1)) {
     return true;
   }
   const HANDLE process =
@@ -229,10 +246,16 @@ bool process_is_gone(long id) {
     return GetLastError() == ERROR_INVALID_PARAMETER;
   }
   DWORD exit_code = 0;
-  const bool gone = GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
+  bool gone = GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
+  if (!gone && start_time != 0) {
+    const unsigned long long created = creation_time(process);
+    gone = created != 0 && created != start_time;  // the id reused
+  }
   CloseHandle(process);
   return gone;
 }
+
+unsigned long long process_start_time() { return creation_time(GetCurrentProcess()); }
 
 bool name_exists(const char* name) { return attributes_of(name) != INVALID_FILE_ATTRIBUTES; }
 
@@ -249,6 +272,63 @@ int open_for_reading(const char* name, int& fd) {
   }
   return 0;
 }
+
+int open_regular_file(const char* name, bool /*own_only*/, int& fd) {
+  // Who owns a file is not checked: a folder's access list says who may
+  // plant names in it. A reparse point (a link) is opened as itself, and
+  // refused.
+  const wide_name wide(name);
+  if (!wide.ok) {
+    return ENAMETOOLONG;
+  }
+  const HANDLE file = CreateFileW(
+      wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_errno();
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  int error = 0;
+  if (!GetFileInformationByHandle(file, &info)) {
+    error = last_errno();
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = EISDIR;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+             GetFileType(file) != FILE_TYPE_DISK) {
+    error = EINVAL;
+  }
+  if (error != 0) {
+    CloseHandle(file);
+    return error;
+  }
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    error = errno;
+    CloseHandle(file);
+  }
+  return error;
+}
+
+int file_mode(int fd, unsigned& mode) {
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0) {
+    return errno;
+  }
+  mode = static_cast<unsigned>(info.st_mode & 0777);
+  return 0;
+}
+
+// A copy is made writable, as a plain create makes it: a read-only bits is
+// refused before any file is written.
+int set_file_mode(int /*fd*/, unsigned /*mode*/) { return 0; }
+
+bool is_own_regular_file(const char* name) {
+  const DWORD attributes = attributes_of(name);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+int copy_link(const char* /*name*/, const char* /*link_name*/) { return ENOSYS; }
 
 int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
   const int result = _read(fd, buffer, chunk(size));
@@ -349,9 +429,9 @@ unsigned long long clock_reading() {
   return static_cast<unsigned long long>(ticks.QuadPart) ^ (time << 21 | time >> 43);
 }
 
-void set_standard_output_mode(output_mode mode) {
+void set_standard_output_mode(bool text) {
   // In text mode the runtime writes each '\n' as CR LF.
-  _setmode(STANDARD_OUTPUT, mode == output_mode::text ? _O_TEXT : _O_BINARY);
+  _setmode(STANDARD_OUTPUT, text ? _O_TEXT : _O_BINARY);
 }
 
 bool standard_output_is_terminal() {

@@ -9,11 +9,15 @@
 // 2. The same bytes as a bit stream, each byte's low bit a bit, at most a
 //    screen's worth: the model's coder writes its codes, and the product
 //    must write the same and accept them into an output of just the
-//    stream's size, giving the bits back.
+//    stream's size, giving the bits back. The sizes that prefix_code_sizes
+//    gives for prefixes of it, cut where the input's bytes say, must be
+//    those of the model's codes of each prefix; and gamma_code_size, for
+//    counts that the input's bytes make, the size of the model's code.
 //
 // Outputs smaller than their buffer sit at its end, so that a write past
 // them runs into the buffer's end, where the address sanitizer sees it.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -115,5 +119,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(back.status == runcode::decode_status::ok, "a valid stream rejected");
   check(back.bit_count == count && std::memcmp(back_bits, stream, count) == 0,
         "a valid stream decodes to other bits");
+
+  // Up to 16 cuts, each byte's high bits a step forward from the last.
+  std::array<std::size_t, 16> cuts;
+  std::array<std::size_t, 16> sizes;
+  const std::size_t cut_count = size < cuts.size() ? size : cuts.size();
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < cut_count; ++i) {
+    cut = std::min(count, cut + (data[i] >> 1) * (data[i] >> 1));
+    cuts[i] = cut;
+  }
+  runcode::prefix_code_sizes({stream, count}, {cuts.data(), cut_count}, {sizes.data(), cut_count});
+  for (std::size_t i = 0; i < cut_count; ++i) {
+    check(sizes[i] == model::encode_runs({stream, cuts[i]}, expected_codes),
+          "a prefix's code size differs from the model's");
+  }
+
+  // Counts of every size below 2^32 - 1, four bytes each.
+  for (std::size_t i = 0; i + 4 <= size && i < 64; i += 4) {
+    const std::uint32_t word = data[i] | std::uint32_t{data[i + 1]} << 8 |
+                               std::uint32_t{data[i + 2]} << 16 | std::uint32_t{data[i + 3]} << 24;
+    const std::uint32_t counted = word >> (data[i] % 32);  // small counts as often as large
+    if (counted != UINT32_MAX) {
+      check(runcode::gamma_code_size(counted) == model::write_gamma(counted, expected_codes),
+            "a gamma code's size differs from the model's");
+    }
+  }
   return 0;
 }

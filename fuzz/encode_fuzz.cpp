@@ -12,7 +12,8 @@
 //
 // The stream must also decode and replay back to exactly these planes, and
 // that check must be sound: the same stream with one bit flipped must not
-// pass for them. And a pass must keep to the room it is given: one more
+// pass for them. The report of that match, its figures and both its forms
+// of text, must be the model's too. And a pass must keep to the room it is given: one more
 // pass, over the character plane as the encoder left it, may change no byte
 // of its stream past CELL_COUNT bits.
 
@@ -34,6 +35,10 @@ scan::residual_map masked;
 std::array<char, model::MAP_SIZE> expected_masked;
 scan::bit_stream decoded;
 pipeline::verification verified;
+pipeline::screen_report report;
+model::report expected_report;
+std::array<char, pipeline::REPORT_CAPACITY> report_text;
+std::array<char, pipeline::REPORT_CAPACITY> expected_text;
 std::array<char, pipeline::RLE3_CAPACITY> damaged;
 scan::cell_buffer probe_cells;
 scan::bit_stream probe;
@@ -46,6 +51,43 @@ void check(bool ok, const char* what) {
     std::fprintf(stderr, "encode_fuzz: %s\n", what);
     std::abort();
   }
+}
+
+// The report of the match just verified against the model's, figure by
+// figure and then as text.
+void check_report() {
+  pipeline::report_screen(verified, {decoded.bits.data(), decoded.size}, report);
+  model::report_screen(expected, expected_report);
+  check(report.bits == expected_report.bits && report.codes == expected_report.codes &&
+            report.rle3_bits == expected_report.rle3_bits && report.left == expected_report.left,
+        "the report's totals differ from the model's");
+  for (int k = 1; k <= scan::PASS_COUNT; ++k) {
+    const pipeline::pass_report& pass = report.passes[k - 1];
+    const model::pass_figures& want = expected_report.passes[k - 1];
+    check(pass.pass == k && pass.color_plane == (k <= scan::COLOR_PASS_COUNT) &&
+              pass.target == model::pass_target(k) && pass.stride == model::pass_stride(k),
+          "the report names a pass otherwise than the model");
+    check(pass.bits == want.bits && pass.ones == want.ones,
+          "a pass's bits differ from the model's");
+    check(pass.rle3_bits == want.rle3_bits, "a pass's rle3_bits differ from the model's");
+  }
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    check(report.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] ==
+              expected_report.pass_map[i],
+          "the pass map differs from the model's");
+  }
+  const std::size_t text_size = pipeline::format_report_text(report, report_text);
+  std::size_t want_size =
+      model::format_report_text(expected_report, expected_text.data(), expected_text.size());
+  check(text_size == want_size &&
+            std::memcmp(report_text.data(), expected_text.data(), want_size) == 0,
+        "the report's text differs from the model's");
+  const std::size_t json_size = pipeline::format_report_json(report, report_text);
+  want_size =
+      model::format_report_json(expected_report, expected_text.data(), expected_text.size());
+  check(json_size == want_size &&
+            std::memcmp(report_text.data(), expected_text.data(), want_size) == 0,
+        "the report's JSON differs from the model's");
 }
 
 }  // namespace
@@ -85,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(decoded.size == encoded.bits.size &&
             std::memcmp(decoded.bits.data(), encoded.bits.bits.data(), decoded.size) == 0,
         "rle3 decodes to other bits");
+  check_report();
 
   // A write past the room is inside the stream's buffer, where the address
   // sanitizer cannot tell it from a good one; the untouched bytes can.

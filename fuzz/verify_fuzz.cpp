@@ -9,8 +9,17 @@
 // within its buffer, and say something whenever the verdict is not a
 // match; and every number it gives after "byte", "bytes", "cell", "row",
 // "column", "bit" or "pass" must name something that exists, the row and
-// column after a cell being that cell's. The checker keys on those words
-// only, so that a rewording of the messages keeps it.
+// column after a cell being that cell's. A mismatch must name what the
+// fuzz folder's own model finds: the first bit of the decoded stream that
+// the planes contradict, its cell, pass and plane, what the cell holds and
+// whether the bit is a '1', and the code that holds the bit, by its bytes;
+// or, for a stream that ends early or goes on too long, its bits, the
+// planes' and the code it ends with or the first bit too many. The checker
+// keys on those words only ("cell", "bit", "pass", "holds", "not", the
+// file names), so that a rewording of the messages keeps it. A malformed
+// stream must be named by the byte where the model's decoding stops. The
+// same holds for the encoder's own stream of the planes against them with
+// one cell changed, often the first cell behind a short screen.bin.
 //
 // "rle3" is handed over in a buffer of its own size, so that reading past
 // it is an error the address sanitizer sees.
@@ -23,7 +32,9 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "model.h"
 #include "pipeline.h"
 
 namespace {
@@ -31,6 +42,8 @@ namespace {
 pipeline::encoded_screen encoded;
 scan::bit_stream decoded;
 pipeline::verification verified;
+model::screen_output expected;
+std::array<char, model::MAX_BITS> model_bits;
 
 void check(bool ok, const char* what, const char* message = "") {
   if (!ok) {
@@ -137,6 +150,145 @@ void check_message(const char* buffer, std::size_t buffer_size, const limits& bo
   }
 }
 
+// The number after the first whole `word` of `text` that a number
+// follows, as in "cell 12"; false when there is none.
+bool number_after(std::string_view text, std::string_view word, unsigned long long& value,
+                  std::size_t& end) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (word_at(text, at, word)) {
+      end = at + word.size() + 1;
+      if (number_at(text, end, value)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool number_after(std::string_view text, std::string_view word, unsigned long long& value) {
+  std::size_t end = 0;
+  return number_after(text, word, value, end);
+}
+
+bool has(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The code a message names, "byte N" or "bytes A to B", is the model's.
+void check_code_named(std::string_view text, const model::code_bytes& code) {
+  unsigned long long first = 0;
+  unsigned long long last = 0;
+  std::size_t end = 0;
+  if (number_after(text, "bytes", first, end)) {
+    check(text.substr(end, 4) == " to " && number_at(text, end += 4, last),
+          "a message names bytes without the last", text.data());
+  } else {
+    check(number_after(text, "byte", first), "a message names no code", text.data());
+    last = first;
+  }
+  check(first == code.first && last == code.last, "a message names another code than the model's",
+        text.data());
+}
+
+// A mismatch message against the model: see the top of this file.
+// `model_encoded`: `expected` holds the model's encoding of these planes.
+void check_mismatch_named(std::span<const std::uint8_t> colors,
+                          std::span<const std::uint8_t> screen, std::span<const char> rle3,
+                          std::string_view text, bool model_encoded = false) {
+  if (!model_encoded) {
+    model::encode_screen(colors, screen, expected);
+  }
+  const model::decoded got = model::decode_runs(rle3, model_bits);
+  check(got.outcome == model::status::ok, "a mismatch that the model cannot decode", text.data());
+  const std::span<const char> bits(model_bits.data(), got.bit_count);
+  const std::span<const char> wanted(expected.bits.data(), expected.bit_count);
+  std::size_t first = 0;
+  while (first < bits.size() && first < wanted.size() && bits[first] == wanted[first]) {
+    ++first;
+  }
+  unsigned long long value = 0;
+  if (first == bits.size() || first == wanted.size()) {
+    check(first < bits.size() || first < wanted.size(), "a mismatch of equal streams", text.data());
+    check(number_after(text, "holds", value) && value == bits.size(),
+          "a message gives another size of the stream than the model's", text.data());
+    if (first == bits.size()) {
+      check(number_after(text, "give", value) && value == wanted.size(),
+            "a message gives another size of the planes' stream than the model's", text.data());
+    } else {
+      check(number_after(text, "bit", value) && value == first,
+            "a message names another first bit too many than the model's", text.data());
+    }
+    check_code_named(text, model::find_code(rle3, first));
+    return;
+  }
+
+  const int pass = expected.bit_pass[first];
+  const std::size_t cell = expected.bit_cell[first];
+  const bool color_pass = pass < model::PASSES;
+  check(number_after(text, "cell", value) && value == cell,
+        "a message names another cell than the model's", text.data());
+  check(number_after(text, "bit", value) && value == first,
+        "a message names another bit than the model's", text.data());
+  if (color_pass) {
+    check(number_after(text, "pass", value) && value == static_cast<unsigned long long>(pass),
+          "a message names another pass than the model's", text.data());
+    check(number_after(text, "colour", value) &&
+              value == static_cast<unsigned long long>(model::pass_target(pass)),
+          "a message names another colour than its pass's", text.data());
+  } else {
+    check(has(text, "character pass") && !has(text, "colour pass "),
+          "a message names another pass than the character pass", text.data());
+  }
+  const char* plane = color_pass                    ? "colors.bin"
+                      : cell < expected.screen_size ? "screen.bin"
+                                                    : "character plane";
+  for (const char* name : {"colors.bin", "screen.bin", "character plane"}) {
+    check(has(text, name) == (name == plane), "a message names another plane than the model's",
+          text.data());
+  }
+  const int held = color_pass ? expected.colors[cell] : expected.characters[cell];
+  check(number_after(text, "holds", value) && value == static_cast<unsigned long long>(held),
+        "a message says the cell holds another value than the model's", text.data());
+  bool negated = false;
+  for (std::size_t at = 0; at < text.size() && !negated; ++at) {
+    negated = word_at(text, at, "not");
+  }
+  check(negated == (bits[first] == '0'), "a message says the bit is what it is not", text.data());
+  check_code_named(text, model::find_code(rle3, first));
+}
+
+// The encoder's stream of the planes, checked against them with one cell
+// changed: the first cell behind a short screen.bin as often as not (which
+// the colour plane fills), else the cell that `pick` names. The verdict
+// must be the model's, and a mismatch must be named as the model finds it.
+void check_changed_cell(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                        unsigned pick) {
+  static std::vector<std::uint8_t> changed_colors;
+  static std::vector<std::uint8_t> changed_screen;
+  changed_colors.assign(colors.begin(), colors.end());
+  changed_screen.assign(screen.begin(), screen.end());
+  const bool behind = (pick & 1) != 0 && screen.size() < colors.size() &&
+                      screen.size() < static_cast<std::size_t>(scan::CELL_COUNT);
+  std::vector<std::uint8_t>& plane = behind || (pick & 2) != 0 ? changed_colors : changed_screen;
+  const std::size_t cell = behind ? screen.size() : pick / 4 % scan::CELL_COUNT;
+  if (cell >= plane.size()) {
+    return;
+  }
+  plane[cell] = plane[cell] == scan::MARKER_CODE ? scan::MARKER_CODE + 1 : scan::MARKER_CODE;
+
+  pipeline::verify_screen(changed_colors, changed_screen, encoded.rle3_bytes(), decoded, verified);
+  model::encode_screen(changed_colors, changed_screen, expected);
+  const bool same = expected.code_size == encoded.rle3_size &&
+                    std::memcmp(expected.codes.data(), encoded.rle3.data(), encoded.rle3_size) == 0;
+  check(verified.outcome == (same ? pipeline::verdict::match : pipeline::verdict::mismatch),
+        "a changed cell is judged otherwise than the model judges it", verified.message);
+  if (!same) {
+    check_message(verified.message, sizeof verified.message, {encoded.rle3_size, decoded.size});
+    check_mismatch_named(changed_colors, changed_screen, encoded.rle3_bytes(), verified.message,
+                         true);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -171,6 +323,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check((verified.outcome == pipeline::verdict::match) == same,
         same ? "the encoder's own stream does not match" : "another stream matches",
         verified.message);
+  if (verified.outcome == pipeline::verdict::mismatch) {
+    check_mismatch_named(colors, screen, rle3, verified.message);
+  }
+  if (verified.outcome == pipeline::verdict::malformed && rle3_size > 0) {
+    // The byte where decoding stops: the bad byte, or the start of the code
+    // cut short or too long.
+    const model::decoded got = model::decode_runs(rle3, model_bits);
+    unsigned long long byte = 0;
+    check(number_after(verified.message, "byte", byte) && byte == got.offset,
+          "a message names another byte than the model's", verified.message);
+  }
 
   // The failure message on its own, into a buffer as small as the input
   // makes it: cut short, it must still end within the buffer.
@@ -180,5 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pipeline::describe_decode_failure(verified.decoded, rle3, {message.get(), small});
     check_message(message.get(), small, bounds);
   }
+
+  check_changed_cell(colors, screen, size >= 2 ? data[size - 1] << 8 | data[size / 2] : 0u);
   return 0;
 }

@@ -3,10 +3,12 @@
 
 if(CPACK_GENERATOR STREQUAL "DEB")
   # The .deb also installs the "debian" component, which every other install
-  # leaves out: Debian's copyright file, changelog and lintian override.
+  # leaves out: Debian's copyright file, changelog and lintian override. Its
+  # own name tells the two installs apart in CPack's output.
   list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build_dir)
   list(GET CPACK_INSTALL_CMAKE_PROJECTS 1 project_name)
-  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${build_dir}" "${project_name}" debian /)
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${build_dir}" "${project_name}, Debian's own files"
+       debian /)
 
   # The programs are static and need no other package. CPackDeb announces an
   # empty Depends field as if it were an oversight; that one notice is

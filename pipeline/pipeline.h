@@ -53,6 +53,7 @@ void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
 // '?', keeping the line ends: what a terminal is shown, so that a cell value
 // can neither send it control sequences nor break the grid (218 renders as
 // a line feed, 235 as an escape).
+// Changes: `map`.
 void mask_unprintable(scan::residual_map& map);
 
 // -- Verifying -----------------------------------------------------------------
@@ -92,6 +93,9 @@ runcode::decode_result decode_screen_bits(std::span<const char> rle3, scan::bit_
 // `rle3`, failed: that `rle3` is empty, or the offset, counted from 0, of
 // the code cut short or too long, or of the bad byte, which it names (as in
 // "a line feed (0x0a)") and says when it is the last.
+// Requires: decoded.status is not ok; message.size() >= 1.
+// Changes: `message`, which holds the text ended by '\0', cut short when it
+// does not fit.
 void describe_decode_failure(const runcode::decode_result& decoded, std::span<const char> rle3,
                              std::span<char> message);
 
@@ -145,8 +149,8 @@ inline constexpr std::size_t REPORT_CAPACITY = 8192;
 
 // The report as text to read at a glance: aligned columns under a header,
 // each pass's share of "rle3" in percent, the totals, then the pass map.
-// Returns: the bytes written, never more than out.size() (cut short when
-// out.size() < REPORT_CAPACITY).
+// Returns: the bytes written, never more than out.size(): the report cut
+// short when it does not fit, which it always does in REPORT_CAPACITY.
 std::size_t format_report_text(const screen_report& report, std::span<char> out);
 
 // The report as one JSON object: "bits", "codes", "rle3_bits", "left",

@@ -22,15 +22,24 @@ text_builder& text_builder::add(std::int64_t number) {
   return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+text_builder& text_builder::add_spaces(std::size_t count) {
+  constexpr std::string_view SPACES = "                                ";
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t part = std::min(left, SPACES.size());
+    add(SPACES.substr(0, part));
+    left -= part;
+  }
+  return *this;
+}
+
 text_builder& text_builder::add_padded(std::string_view text, std::size_t width, bool right) {
   const std::size_t pad = width > text.size() ? width - text.size() : 0;
-  constexpr std::string_view SPACES = "                                ";
   if (right) {
-    add(SPACES.substr(0, std::min(pad, SPACES.size())));
+    add_spaces(pad);
   }
   add(text);
   if (!right) {
-    add(SPACES.substr(0, std::min(pad, SPACES.size())));
+    add_spaces(pad);
   }
   return *this;
 }

@@ -28,6 +28,8 @@ class text_builder {
   bool cut() const { return cut_; }
 
  private:
+  text_builder& add_spaces(std::size_t count);
+
   std::span<char> buffer_;
   std::size_t size_ = 0;
   bool cut_ = false;

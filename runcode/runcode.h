@@ -1,55 +1,11 @@
 // Run coding: the second stage of the screen encoder.
 //
 // It splits the bit stream into runs of equal bits and writes each run's
-// length as an Elias gamma code. Nothing here opens a file: callers hand in
+// length as an Elias gamma code, and reads such codes back. docs/format.md
+// tells the format of "bits" and "rle3" and draws the codes out; this
+// header holds the code map as the code's one copy, and the contracts of
+// the coder and the decoder. Nothing here opens a file: callers hand in
 // the streams as bytes and get bytes back.
-//
-// -- "bits", the bit stream -------------------------------------------------
-//
-// One byte a bit, ASCII '0' (0x30) or '1' (0x31); no header, separator,
-// line end or terminator. It holds the bits of the 14 colour passes, then
-// those of the character pass, with nothing to mark where a pass ends. At
-// most 15,000 bytes.
-//
-//   .- colour pass 1 -.- colour pass 2 -. ... .- character pass -.
-//   | 1 1 0 1 0 0 ... | 0 0 1 0 ...     | ... | 0 1 0 0 ...      |
-//   `-----------------`-----------------` ... `------------------`
-//
-// -- "rle3", the run code stream --------------------------------------------
-//
-// The gamma codes of the runs of "bits", in order, as ASCII '0' and '1'; no
-// header, separator or terminator. Bit values are not stored: the stream is
-// read as if one extra '0' stood in front of it, so the first run is a run
-// of '0's (holding that extra one) and the runs alternate from there. A run
-// of length L is coded as count = L - 1; an empty "bits" is one run of the
-// extra '0' alone, count 0.
-//
-//   bits:            1 1 1 1 1 1 1 1 1 1
-//   read as:       0 1 1 1 1 1 1 1 1 1 1
-//   runs:          `-' `-----------------'
-//   counts:         0          9
-//   rle3:           1       0001010
-//
-// -- The gamma code of a count ----------------------------------------------
-//
-// The count is first mapped to v = code_map[count + 1]. code_map is the
-// identity on 0..255 but for a few swaps that give the commonest lengths the
-// shorter codes; a count of 255 or more, past the table, uses v = count + 1.
-// v >= 1 has N + 1 significant bits, N = floor(log2 v), and is written as
-//
-//   .--------------.---.---------------------------.
-//   | N times '0'  | 1 | v's N low bits, high first |
-//   `--------------`---`---------------------------`
-//
-//   count  v   code             count  v   code
-//     0    1   1                  6    8   0001000
-//     1    2   010                7    7   00111
-//     2    3   011                9   10   0001010
-//     3    4   00100             10   17   000010001
-//    14   18   000010010      14000 14001  0000000000000 1 1011010110001
-//
-// The code of v has 2N + 1 characters. A run of L bits costs at most 1.5 L
-// of them (L = 2 is the worst), which bounds the size of "rle3".
 
 #ifndef SCREEN_ENCODER_RUNCODE_RUNCODE_H
 #define SCREEN_ENCODER_RUNCODE_RUNCODE_H
@@ -109,15 +65,15 @@ constexpr std::size_t gamma_code_size(std::uint32_t count) {
 }
 
 // Writes the gamma code of `count` at `out` and returns its length.
-// Requires: room at `out` for the code's 2N + 1 characters, which is never
-// more than MAX_GAMMA_CODE_SIZE.
+// Requires: count < UINT32_MAX; room at `out` for the code's 2N + 1
+// characters, which is never more than MAX_GAMMA_CODE_SIZE.
 std::size_t write_gamma_code(std::uint32_t count, char* out);
 
 enum class decode_status {
   ok,
   bad_byte,        // a byte other than '0' or '1'
   truncated_code,  // the stream ends inside a code, or holds no code at all
-  run_too_long,    // a code whose run does not fit in the output
+  run_too_long,    // a v of more than 32 bits, or a run that does not fit in the output
 };
 
 // One gamma code read back.
@@ -131,13 +87,17 @@ struct gamma_read {
 // The inverse of write_gamma_code: reads the code at the start of `codes`
 // and maps its v back to the count (through the inverse of code_map, or
 // v - 1 past it).
-// Returns: ok with the count and the code's size; truncated_code when
-// `codes` ends inside the code (or is empty); bad_byte at the first byte of
-// the code that is neither '0' nor '1'; run_too_long for a v of 32 bits or
-// more, which no run of a screen needs.
+// Returns: ok with the count and the code's size, for any v of up to 32
+// bits (31 leading '0's); run_too_long, at offset 0, as soon as a 32nd
+// leading '0' shows a v of more than 32 bits, which no run of a screen
+// needs; else truncated_code, at offset 0, when `codes` ends inside the
+// code (or is empty), and bad_byte at the first byte of the code that is
+// neither '0' nor '1'.
 gamma_read read_gamma_code(std::span<const char> codes);
 
 // The most "rle3" bytes that a bit stream of `bit_count` bytes can code to.
+// A run of L bits codes to at most 1.5 L characters, L = 2 being the worst
+// (3 characters), and the leading '0' adds at most 2 more.
 constexpr std::size_t max_run_code_size(std::size_t bit_count) {
   return bit_count + bit_count / 2 + 2;
 }

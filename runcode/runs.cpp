@@ -11,7 +11,7 @@ namespace {
 
 // Calls visit(start, stop, extra) for each run of `bits` in order: the run
 // is bits[start, stop), and extra is 1 for the first run, which holds the
-// leading '0' of the format (runcode.h) besides, else 0. So the run's count
+// leading '0' of the format (docs/format.md) besides, else 0. So the run's count
 // is stop - start + extra - 1. An empty stream is one run, of that '0'.
 template <typename Visit>
 void for_each_run(std::span<const char> bits, Visit visit) {

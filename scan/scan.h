@@ -1,20 +1,11 @@
 // Plane scanning: the first stage of the screen encoder.
 //
-// A screen is two planes of 40 x 25 cells, one byte a cell: colour numbers
-// and character codes. This stage turns them into the bit stream, the
-// contents of the file "bits": one byte, '0' or '1', for every non-empty cell
-// that a pass meets.
-//
-// A pass walks the cells along a stride walk: from cell 0, step by `stride`
-// modulo `walk_modulus` (a prime above CELL_COUNT), stepping over every byte
-// that holds SENTINEL_BYTE. At each of CELL_COUNT positions it looks at the
-// cell: an empty cell (0) yields nothing; any other yields '1' if it holds the
-// pass's target, and is then emptied, or '0' if not.
-//
-// The colour plane gets 14 colour passes, one for each colour of
-// `color_order[1..14]`; the one colour that no pass takes (5) and any value
-// above 15 are what is left, and the residual map shows them. The character
-// plane, loaded over those remains, then gets one pass for MARKER_CODE.
+// It turns the colour plane and the character plane of a screen into the
+// bit stream, the contents of the file "bits": 14 colour passes and one
+// character pass, each along a stride walk over the cells, each writing a
+// bit for every non-empty cell it meets. docs/format.md tells the format,
+// pass by pass; this header holds its tables as the code's one copy, and
+// the contracts of the walk, the passes, the residual map and the replay.
 //
 // Nothing here opens a file or prints: callers hand in the cells and the
 // stream, and decide what to do with the results.
@@ -134,9 +125,12 @@ constexpr void fill_sentinels(cell_buffer& cells) {
 // Copies `size` bytes of a plane into cells 0 to size - 1, keeping whatever
 // the other cells hold (a short plane leaves the cells behind it as they
 // were). Bytes after the first CELL_COUNT are ignored.
+// Requires: `plane` holds `size` bytes.
+// Changes: cells 0 to min(size, CELL_COUNT) - 1.
 void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size);
 
-// The stride walk, as the top of this file gives it. As the modulus is
+// The stride walk, as docs/format.md tells it: from cell 0, step by the
+// stride modulo walk_modulus, stepping over SENTINEL_BYTE. As the modulus is
 // prime and the stride below it, the steps go through every position once
 // before they come back to 0: one lap of the cycle. So the positions of a
 // lap that hold no SENTINEL_BYTE are the walk's stops, in order, lap after
@@ -161,7 +155,9 @@ static_assert(WALK_SIZE % GROUP == 0, "a walk is whole groups");
 // their replay both walk by it, and the walk tables are made by it. As a
 // pass never empties a cell that holds SENTINEL_BYTE, the order holds for
 // the whole pass.
-// Requires: 1 <= stride < walk_modulus.
+// Requires: 1 <= stride < walk_modulus; the bytes behind the cells hold
+// SENTINEL_BYTE, so that no position past the cells is a stop.
+// Changes: `order`.
 constexpr void walk_order(const cell_buffer& cells, std::int32_t stride, walk& order) {
   const auto modulus = static_cast<std::size_t>(walk_modulus);
   const auto step = static_cast<std::size_t>(stride);
@@ -265,16 +261,15 @@ void run_color_passes(cell_buffer& cells, bit_stream& out);
 // for CELL_COUNT more bits.
 void run_character_pass(cell_buffer& cells, bit_stream& out);
 
-// The residual map: ROW_COUNT lines of COLUMN_COUNT characters, each ended by
-// '\n'. An empty cell shows as '.', any other as the character whose code is
-// its value plus 48, modulo 256 ('1' to '9' for 1 to 9, ':' to '?' for 10 to
-// 15, '/' for 0xFF). Not every value prints as a printable character: 79
-// gives DEL, 80 to 207 give bytes above 0x7F, and 208 to 239 give control
-// characters (218 a line feed); the map holds them as they are.
+// The residual map, as docs/format.md tells it: ROW_COUNT lines of
+// COLUMN_COUNT characters, each ended by '\n', a cell's value plus 48
+// (modulo 256) or '.' for an empty one. Not every value prints as a
+// printable character; the map holds them as they are.
 inline constexpr std::size_t RESIDUAL_MAP_SIZE = ROW_COUNT * (COLUMN_COUNT + 1);
 using residual_map = std::array<char, RESIDUAL_MAP_SIZE>;
 
 // Renders cells 0 to CELL_COUNT - 1 into `map`.
+// Changes: `map`.
 void render_residual_map(const cell_buffer& cells, residual_map& map);
 
 // -- Replaying the passes ---------------------------------------------------
@@ -322,7 +317,8 @@ struct replayed_screen {
 // `bits` at every non-empty cell, as scan_plane writes them. Bits left over
 // after the passes are not read: bits_used < bits.size() tells of them.
 // Requires: `bits` holds only '0' and '1'.
-// Changes: every member of `out`.
+// Changes: every member of `out`; impossible_cell and impossible_pass tell
+// something only when impossible_bit is not NO_BIT.
 void replay_passes(const plane_classes& colors, const plane_classes& characters,
                    std::span<const char> bits, replayed_screen& out);
 

@@ -89,6 +89,16 @@ cp tests/fixtures/worst-case/bits "$work/decode/worst-case-bits"
 # Another screen's stream for the sample's planes: a mismatch to describe.
 verify_seed sample-other-stream examples/colors.bin examples/screen.bin \
   tests/fixtures/worst-case/rle3
+# A mismatch in the first cell behind a short screen.bin, which the colour
+# plane fills: the rle3 of 95 there (no pass's colour, so the character
+# pass marks it), against 96.
+head -c 1000 /dev/zero >"$planes/zeros"
+with_byte "$planes/zeros" 300 137 >"$planes/marker-at-300"
+with_byte "$planes/zeros" 300 140 >"$planes/other-at-300"
+head -c 300 /dev/zero >"$planes/short-screen"
+(cd "$planes" && cp marker-at-300 colors.bin && cp short-screen screen.bin &&
+  "$OLDPWD/build/fuzz/bin/screen-encoder" >/dev/null)
+verify_seed behind-short-screen "$planes/other-at-300" "$planes/short-screen" "$planes/rle3"
 
 # The longest input each target can meet. encode_fuzz: the two-byte header
 # and two planes, of which the encoder reads at most CELL_COUNT (1000) bytes

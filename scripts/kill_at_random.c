@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     perror("waitpid");
     return 2;
   }
-  fprintf(stderr, "%s %ld\n", WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "killed" : "exited",
-         micros);
+  fprintf(stderr, "%s %ld\n",
+          WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "killed" : "exited", micros);
   return 0;
 }

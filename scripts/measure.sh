@@ -20,7 +20,7 @@ set -euo pipefail
 # A whole run, worst case, may execute no more instructions than this.
 readonly WORST_CASE_BUDGET=200000
 # No other row may cost more than it did before the passes took their walks
-# from tables (the worst case then cost 331,238).
+# from tables (bench/README.md tells those runs).
 declare -rA ROW_CEILINGS=([sample]=329840 [random]=444923 [sentinels]=358848)
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

@@ -29,8 +29,11 @@ def check(decoder, name, source):
     with tempfile.TemporaryDirectory() as work:
         for file in ('colors.bin', 'screen.bin', 'rle3'):
             shutil.copy(os.path.join(source, file), work)
-        run = subprocess.run([decoder, '--stats=json'], cwd=work,
-                             capture_output=True, check=False)
+        try:
+            run = subprocess.run([decoder, '--stats=json'], cwd=work,
+                                 capture_output=True, check=False, timeout=10)
+        except subprocess.TimeoutExpired:
+            return 'no answer within 10 s'
     if run.returncode != 0 or run.stderr:
         return 'status %d, %r' % (run.returncode, run.stderr)
     report = json.loads(run.stdout)

@@ -108,44 +108,28 @@ TEST_F(DecoderRun, NamesTheCodeThatHoldsAFlippedBit) {
 }
 
 TEST_F(DecoderRun, ReportsEachPassAfterAMatch) {
-  encode(testing_support::fixture_folder("ten-sixes"));
-  std::string expected =
-      "rle3 matches colors.bin and screen.bin: 10 bits in 2 codes\n"
-      "pass  plane   target  stride   bits   ones  rle3_bits   share\n"
-      "   1  colors       6       1     10     10          8  100.0%\n";
-  const char* rest[] = {"   2  colors       1      39", "   3  colors       9     974",
-                        "   4  colors       2       1", "   5  colors       8      39",
-                        "   6  colors      11     974", "   7  colors      13     487",
-                        "   8  colors      12     513", "   9  colors      15      39",
-                        "  10  colors       4     713", "  11  colors       3     437",
-                        "  12  colors      10     577", "  13  colors      14     974",
-                        "  14  colors       7     466", "  15  screen      95     974"};
-  for (const char* row : rest) {
-    expected += std::string(row) + "      0      0          0    0.0%\n";
+  // stats.txt and stats.json are what the reference model reports; the JSON
+  // form is read by tests/decoder_main_stats_test.py, with a JSON parser.
+  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      fs::remove(entry.path());
+    }
+    encode(fixture.folder);
+    const auto result = decode({"--stats"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, read_file(fixture.folder / "stats.txt"));
   }
-  expected +=
-      " all                             10     10          8  100.0%\n"
-      "codes: 2; left: 0 colour cells that no pass took\n"
-      "\n"
-      "pass map: the pass that took each colour cell (1-9, a-e for 10-14), . empty, - left\n" +
-      std::string(10, '1') + std::string(30, '.') + "\n";
-  for (int row = 1; row < 25; ++row) {
-    expected += std::string(40, '.') + "\n";
-  }
-  auto result = decode({"--stats"});
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, expected);
 
-  // The JSON form stands alone; tests/decoder_main_stats_test.py reads it.
-  result = decode({"--stats=json"});
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_TRUE(result.out.starts_with("{\n  \"bits\": 10, \"codes\": 2, \"rle3_bits\": 8,"))
-      << result.out;
+  // The JSON form stands alone.
+  const auto json = decode({"--stats=json"});
+  EXPECT_EQ(json.exit_status, 0) << json.err;
+  EXPECT_TRUE(json.out.starts_with("{\n  \"bits\": ")) << json.out;
 
   write_file(folder.path() / "rle3", "1\n");
-  result = decode({"--stats"});
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.out, "");
+  const auto malformed = decode({"--stats"});
+  EXPECT_EQ(malformed.exit_status, 2);
+  EXPECT_EQ(malformed.out, "");
 }
 
 TEST_F(DecoderRun, RejectsADamagedStream) {
@@ -396,12 +380,11 @@ TEST_F(DecoderRun, TakesAnRle3OfTheLargestSizeAndNoLonger) {
     write_file(folder.path() / "rle3", std::string(size, '1'));
     const auto result = decode({"--bits"});
     EXPECT_EQ(result.exit_status, 2);
-    const bool too_long =
-        result.err == "screen-decoder: rle3: byte 22502: longer than the run codes of any "
-                      "screen\n";
+    const bool too_long = result.err ==
+                          "screen-decoder: rle3: byte 22502: longer than the run codes of any "
+                          "screen\n";
     EXPECT_EQ(too_long, size > largest) << result.err;
   }
 }
 
 }  // namespace
-

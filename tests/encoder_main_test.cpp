@@ -17,7 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "faults.h"
 #include "files.h"
+#include "pipeline.h"
 #include "run_program.h"
 
 namespace {
@@ -33,6 +35,16 @@ using testing_support::write_file;
 const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const std::string ENCODER = ENCODER_PATH;
 const std::string DECODER = DECODER_PATH;
+
+// The id of a process that has ended.
+pid_t a_process_that_is_gone() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    _exit(0);
+  }
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
 
 class EncoderRun : public ::testing::Test {
  protected:
@@ -104,13 +116,14 @@ TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
   options.output = testing_support::output_kind::terminal;
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
-  std::string expected = read_file(testing_support::fixture_folder("high-values") / "stdout");
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(expected[i]);
-    if (i % 41 != 40 && (byte < 0x20 || byte > 0x7E)) {
-      expected[i] = '?';
-    }
-  }
+  // The masking itself is held against the fuzz model's; here, that the
+  // program applies it on a terminal.
+  const std::string map = read_file(testing_support::fixture_folder("high-values") / "stdout");
+  scan::residual_map masked;
+  ASSERT_EQ(map.size(), masked.size());
+  std::copy(map.begin(), map.end(), masked.begin());
+  pipeline::mask_unprintable(masked);
+  const std::string expected(masked.begin(), masked.end());
   ASSERT_NE(expected,
             read_file(testing_support::fixture_folder("high-values") / "stdout"));  // it has some
   EXPECT_EQ(result.out, expected);
@@ -197,6 +210,25 @@ TEST_F(EncoderRun, ReportsAFailingStandardOutputAndKeepsTheOldFiles) {
   }
 }
 
+TEST_F(EncoderRun, RecoversBeforeItFailsWithStandardOutputClosed) {
+  use_fixture("sample");
+  const std::string stopped = std::to_string(a_process_that_is_gone()) + "-1-0000000000000abc";
+  write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+  write_file(folder.path() / "rle3", "old rle3");
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));
+  run_options options;
+  options.output = testing_support::output_kind::closed;
+  const auto result = run(options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
+            "its pair\n"
+            "screen-encoder: cannot write standard output: Bad file descriptor\n");
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
 TEST_F(EncoderRun, ReportsAnOutputThatCannotBeReplacedBeforeWritingAnything) {
   use_fixture("sample");
   for (const char* name : {"bits", "rle3"}) {
@@ -225,7 +257,7 @@ testing_support::run_result run_held_at_the_map(const fs::path& folder,
   options.output = testing_support::output_kind::blocked;
   bool staged = false;
   options.while_running = [&](pid_t pid) {
-    for (int tries = 0; tries < 3000 && !staged; ++tries) {
+    for (int tries = 0; tries < 3000 && !staged && testing_support::still_running(pid); ++tries) {
       staged = folder_entries(folder).size() == 6;
       usleep(10000);
     }
@@ -296,17 +328,6 @@ TEST_F(EncoderRun, ReplacesALinkToAFolderAndLeavesTheFolderAlone) {
   EXPECT_EQ(folder_entries(elsewhere.path()), std::vector<std::string>{"kept"});
 }
 
-TEST_F(EncoderRun, GoesOnWithoutTheLockWhenItIsHeldForLong) {
-  // As under "flock . screen-encoder", which holds the folder for the run.
-  use_fixture("ten-sixes");
-  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  const auto result = run();
-  close(held);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
-}
-
 TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
   use_fixture("ten-sixes");
   const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
@@ -325,18 +346,33 @@ TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
   EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
 }
 
-TEST_F(EncoderRun, WaitsTwoSecondsAtMostForTheLock) {
+TEST_F(EncoderRun, GoesOnWithoutTheLockAfterTwoSecondsAndSaysSo) {
+  // As under "flock . screen-encoder", which holds the folder for the run;
+  // the folder held by its path, or through a link to it, is one lock.
+  temp_folder links;
+  fs::create_directory_symlink(folder.path(), links.path() / "link");
+  const struct {
+    const char* what;
+    fs::path held_as;
+  } cases[] = {{"by its path", folder.path()}, {"through a link", links.path() / "link"}};
   use_fixture("ten-sixes");
-  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = run();
-  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-  close(held);
-  EXPECT_EQ(result.exit_status, 0);
-  // Bounds of sense, not of speed: the wait is two seconds.
-  EXPECT_GT(waited.count(), 1.5);
-  EXPECT_LT(waited.count(), 4.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int held = open(c.held_as.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = run();
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+    close(held);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err,
+              "screen-encoder: the current folder stayed locked for 2 seconds; going on without "
+              "the lock\n");
+    EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
+    // Bounds of sense, not of speed: the wait is two seconds.
+    EXPECT_GT(waited.count(), 1.5);
+    EXPECT_LT(waited.count(), 4.0);
+  }
 }
 
 TEST_F(EncoderRun, TwoRunsTakeTurns) {
@@ -649,39 +685,41 @@ TEST_F(EncoderRun, LeavesTheFilesOfLiveRunsAndOfOthersAlone) {
   EXPECT_EQ(folder_entries(folder.path()).size(), kept.size() + 4);
 }
 
-// The id of a process that has ended.
-pid_t a_process_that_is_gone() {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    _exit(0);
-  }
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
-TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeft) {
+TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeftAndFinishesTheOneThatCounts) {
+  // 1,000 stale runs, 1,000 folders of their names that cannot be removed
+  // as files, and one run stopped between its renames, listed among them.
   use_fixture("ten-sixes");
-  leave_old_outputs();
-  const std::string gone = std::to_string(a_process_that_is_gone());
-  for (int run_number = 0; run_number < 200; ++run_number) {
-    const std::string id = gone + "-" + std::to_string(run_number);
-    write_file(folder.path() / ("bits.tmp" + id), "staged bits");
-    write_file(folder.path() / ("rle3.tmp" + id), "staged rle3");
-    write_file(folder.path() / ("bits.old" + id), "old bits");
+  const std::string gone = std::to_string(a_process_that_is_gone()) + "-1-";
+  const auto id = [&](int n) {
+    char random[17];
+    std::snprintf(random, sizeof random, "%016x", n);
+    return gone + random;
+  };
+  for (int run_number = 0; run_number < 1000; ++run_number) {
+    write_file(folder.path() / ("bits.tmp" + id(run_number)), "staged bits");
+    write_file(folder.path() / ("rle3.tmp" + id(run_number)), "staged rle3");
+    write_file(folder.path() / ("bits.old" + id(run_number)), "old bits");
+    fs::create_directory(folder.path() / ("bits.old" + id(run_number + 100000)));
   }
+  write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+  write_file(folder.path() / "rle3", "old rle3");
+  write_file(folder.path() / ("rle3.tmp" + id(99999)), read_file(SAMPLE / "rle3"));
+  fs::rename(folder.path() / "colors.bin", folder.path() / "colors.bin.away");
   const auto result = run();
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
-  EXPECT_EQ(folder_entries(folder.path()),
-            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
+            "its pair\n"
+            "screen-encoder: cannot read colors.bin: No such file or directory\n");
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()).size(), 1000u + 4u);  // the folders stay
 }
 
 TEST_F(EncoderRun, SaysSoWhenAStoppedCommitCannotBeFinished) {
   // Killed between its replaces, with no old bits kept, and a folder has
   // taken the name rle3 since: the stopped run's rle3 is left for later.
   use_fixture("sample");
-  const std::string stopped = std::to_string(a_process_that_is_gone()) + "-abc";
+  const std::string stopped = std::to_string(a_process_that_is_gone()) + "-1-0000000000000abc";
   write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
   fs::create_directories(folder.path() / "rle3" / "inside");
   write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));

@@ -4,17 +4,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "faults.h"
 #include "files.h"
 #include "run_program.h"
+#include "runcode.h"
 
 namespace {
 
@@ -111,6 +115,169 @@ TEST(FileLayerPosix, PutsASymbolicLinkBackAsALink) {
   EXPECT_EQ(fs::read_symlink(bits_path), target);
   EXPECT_EQ(read_file(target), "old bits");
   EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+}
+
+// The rle3 that codes `bits`.
+std::string rle3_of(const std::string& bits) {
+  std::string out(runcode::max_run_code_size(bits.size()), '\0');
+  out.resize(runcode::encode_runs({bits.data(), bits.size()}, {out.data(), out.size()}));
+  return out;
+}
+
+files::recovery_result recover_in(const fs::path& folder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const files::recovery_result result = files::recover_stopped_commits("bits", "rle3");
+  fs::current_path(before);
+  return result;
+}
+
+// This process's start time as /proc gives it, the 22nd field.
+unsigned long long start_time_of(pid_t pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t at = stat.rfind(')') + 2;
+  for (int field = 3; field < 22; ++field) {
+    at = stat.find(' ', at) + 1;
+  }
+  return std::stoull(stat.substr(at));
+}
+
+std::string hex(unsigned long long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx", value);
+  return text;
+}
+
+TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
+  // Each case leaves a staged rle3 that would mend a torn pair, under the
+  // id of the process it names.
+  const pid_t zombie = fork();
+  if (zombie == 0) {
+    _exit(0);
+  }
+  usleep(100000);  // exited, not reaped: kill(pid, 0) still succeeds
+  const pid_t self = getpid();
+  const struct {
+    const char* what;
+    std::string id;
+    bool gone;
+  } cases[] = {
+      {"a zombie", std::to_string(zombie) + "-" + hex(start_time_of(zombie)) + "-0123456789abcdef",
+       true},
+      {"a live process",
+       std::to_string(self) + "-" + hex(start_time_of(self)) + "-0123456789abcdef", false},
+      {"a live process under a reused id",
+       std::to_string(self) + "-" + hex(start_time_of(self) + 1) + "-0123456789abcdef", true},
+      {"a live process, by the name of the version before", "1-0123456789abcdef", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    write_file(folder.path() / "bits", "1");
+    write_file(folder.path() / "rle3", rle3_of("0"));
+    write_file(folder.path() / ("rle3.tmp" + c.id), rle3_of("1"));
+    EXPECT_EQ(recover_in(folder.path()).finished, c.gone ? 1 : 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of(c.gone ? "1" : "0"));
+  }
+  waitpid(zombie, nullptr, 0);
+}
+
+TEST(FileLayerPosix, RecoveryLeavesPlantedAndForeignNamesAlone) {
+  const std::string gone = "1000000000-1-0123456789abcdef";
+  const passwd* nobody = getpwnam("nobody");
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;  // plants rle3.tmp<gone>
+  } cases[] = {
+      {"a link to a staged rle3",
+       [](const fs::path& name) {
+         write_file(name.string() + ".target", rle3_of("1"));
+         fs::create_symlink(name.string() + ".target", name);
+       }},
+      {"a folder", [](const fs::path& name) { fs::create_directory(name); }},
+      {"a FIFO", [](const fs::path& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }},
+      {"another user's file",
+       [&](const fs::path& name) {
+         write_file(name, rle3_of("1"));
+         if (geteuid() != 0 || nobody == nullptr) {
+           GTEST_SKIP() << "needs root and the user nobody";
+         }
+         ASSERT_EQ(chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    write_file(folder.path() / "bits", "1");
+    write_file(folder.path() / "rle3", rle3_of("0"));
+    const fs::path planted = folder.path() / ("rle3.tmp" + gone);
+    c.plant(planted);
+    const auto before = folder_entries(folder.path());
+    const files::recovery_result recovered = recover_in(folder.path());
+    EXPECT_EQ(recovered.finished + recovered.undone + recovered.error, 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of("0"));
+    EXPECT_EQ(folder_entries(folder.path()), before);
+    EXPECT_FALSE(files::stopped_commit_in_folder((folder.path() / "bits").c_str(),
+                                                 (folder.path() / "rle3").c_str()));
+  }
+}
+
+TEST(FileLayerPosix, KeepsAnOldBitsItCannotLinkWithoutReadingThroughALinkOrWaitingOnAFifo) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& bits, const fs::path& elsewhere)> make;
+    bool put_back;
+  } cases[] = {
+      {"a regular file of mode 0600",
+       [](const fs::path& bits, const fs::path&) {
+         write_file(bits, "old bits");
+         fs::permissions(bits, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       true},
+      {"a link to a secret",
+       [](const fs::path& bits, const fs::path& elsewhere) {
+         write_file(elsewhere / "secret", "secret");
+         fs::create_symlink(elsewhere / "secret", bits);
+       },
+       true},
+      {"a FIFO",
+       [](const fs::path& bits, const fs::path&) { ASSERT_EQ(mkfifo(bits.c_str(), 0600), 0); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    temp_folder elsewhere;
+    const fs::path bits_path = folder.path() / "bits";
+    const fs::path rle3_path = folder.path() / "rle3";
+    c.make(bits_path, elsewhere.path());
+    write_file(folder.path() / "rle3", "old rle3");
+    struct stat before;
+    ASSERT_EQ(lstat(bits_path.c_str(), &before), 0);
+    static files::staged_file bits;
+    static files::staged_file rle3;
+    ASSERT_EQ(files::stage_file(bits_path.c_str(), {"new bits", 8}, bits), 0);
+    ASSERT_EQ(files::stage_file(rle3_path.c_str(), {"new rle3", 8}, rle3), 0);
+    files::test_faults.backup_error = EPERM;  // as fs.protected_hardlinks refuses
+    files::test_faults.second_replace_error = EACCES;
+    const files::commit_result committed = files::commit_pair(bits, rle3);
+    files::test_faults = {};
+    EXPECT_EQ(committed.error, EACCES);
+    EXPECT_EQ(committed.first_left_new, !c.put_back);
+    struct stat after;
+    ASSERT_EQ(lstat(bits_path.c_str(), &after), 0);
+    if (c.put_back) {
+      EXPECT_EQ(after.st_mode, before.st_mode);  // a file of its mode, a link as a link
+      if (S_ISLNK(after.st_mode)) {
+        EXPECT_EQ(fs::read_symlink(bits_path), elsewhere.path() / "secret");
+      } else {
+        EXPECT_EQ(read_file(bits_path), "old bits");
+      }
+    } else {
+      EXPECT_EQ(read_file(bits_path), "new bits");
+    }
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "faults.h"
+#include "runcode.h"
 #include "test_folder.h"
 
 #ifdef _WIN32
@@ -124,19 +126,25 @@ TEST_F(FileLayer, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
 }
 
 TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
-  write_file(bits_path, "old bits");
-  write_file(rle3_path, "old rle3");
-  stage_both();
-  files::test_faults.backup_error = EPERM;  // a file system without hard links
-  files::test_faults.copy_error = ENOSPC;   // and no room for a copy
-  files::test_faults.second_replace_error = EACCES;
-  const files::commit_result committed = files::commit_pair(bits, rle3);
-  EXPECT_EQ(committed.error, EACCES);
-  EXPECT_EQ(committed.failed, &rle3);
-  EXPECT_TRUE(committed.first_left_new);
-  EXPECT_EQ(read_file(bits_path), "new bits");
-  EXPECT_EQ(read_file(rle3_path), "old rle3");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+  // No hard links, and no copy either: for want of room, or as the old
+  // bits vanishes under the copy, which is still an old bits not kept.
+  for (const int copy_error : {ENOSPC, ENOENT}) {
+    SCOPED_TRACE(copy_error);
+    write_file(bits_path, "old bits");
+    write_file(rle3_path, "old rle3");
+    stage_both();
+    files::test_faults.backup_error = EPERM;
+    files::test_faults.copy_error = copy_error;
+    files::test_faults.second_replace_error = EACCES;
+    const files::commit_result committed = files::commit_pair(bits, rle3);
+    files::test_faults = {};
+    EXPECT_EQ(committed.error, EACCES);
+    EXPECT_EQ(committed.failed, &rle3);
+    EXPECT_TRUE(committed.first_left_new);
+    EXPECT_EQ(read_file(bits_path), "new bits");
+    EXPECT_EQ(read_file(rle3_path), "old rle3");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+  }
 }
 
 TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
@@ -222,17 +230,40 @@ bool removed_while_open = false;
 
 TEST_F(FileLayer, AStagedFileCanBeRemovedWhileItIsWritten) {
   // As the cleanup of an event that ends the process does, on Windows from
-  // another thread.
+  // another thread: the write and the close still succeed, and nothing is
+  // left.
   being_written = &bits;
+  removed_while_open = false;
   files::test_faults.before_each_change = [] {
     if (being_written->temp_name[0] != '\0' && !removed_while_open) {
       std::error_code error;
       removed_while_open = fs::remove(being_written->temp_name, error);
     }
   };
-  files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits);
+  EXPECT_EQ(files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), 0);
+  files::test_faults = {};
   EXPECT_TRUE(removed_while_open);
+  EXPECT_EQ(entries(), std::vector<std::string>{});
   files::discard_file(bits);
+  EXPECT_STREQ(bits.temp_name, "");
+  being_written = nullptr;
+  removed_while_open = false;
+}
+
+TEST_F(FileLayer, AClashOnTheSecondStagedNameDrawsANewIdForThePair) {
+  write_file(bits_path, "old bits");
+  ASSERT_EQ(files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), 0);
+  const std::string id = fs::path(bits.temp_name).filename().string().substr(8);
+  write_file(folder.path() / ("rle3.tmp" + id), "planted");
+  ASSERT_EQ(files::stage_file(rle3_path.c_str(), bytes_of("new rle3"), rle3), 0);
+  const std::string new_id = fs::path(rle3.temp_name).filename().string().substr(8);
+  EXPECT_NE(new_id, id);
+  EXPECT_EQ(fs::path(bits.temp_name).filename().string(), "bits.tmp" + new_id);
+  EXPECT_EQ(files::commit_pair(bits, rle3).error, 0);
+  EXPECT_EQ(read_file(bits_path), "new bits");
+  EXPECT_EQ(read_file(rle3_path), "new rle3");
+  EXPECT_EQ(read_file(folder.path() / ("rle3.tmp" + id)), "planted");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3", "rle3.tmp" + id}));
 }
 
 // Runs the recovery of the pair in `folder`, which it is about.
@@ -244,11 +275,19 @@ files::recovery_result recover_in(const fs::path& folder) {
   return result;
 }
 
-TEST_F(FileLayer, StagesBesideManyLeftoversAndRecoveryTakesThemForAnEarlierProcesss) {
-  // A process with this one's id left them: ids are reused, and in a
-  // container every run has id 1.
-  write_file(bits_path, "old bits");
-  write_file(rle3_path, "old rle3");
+// The rle3 that codes `bits`.
+std::string rle3_of(const std::string& bits) {
+  std::string out(runcode::max_run_code_size(bits.size()), '\0');
+  out.resize(runcode::encode_runs({bits.data(), bits.size()}, {out.data(), out.size()}));
+  return out;
+}
+
+// The id of a run of a process that no process has: too large an id.
+const std::string GONE = "1000000000-1-0123456789abcdef";
+
+TEST_F(FileLayer, TakesLeftoversWithThisProcesssIdForAnEarlierProcesss) {
+  // Ids are reused, and in a container every run may have id 1: a name with
+  // this process's id but no start time, or another, is not this process's.
   const std::string pid = std::to_string(
 #ifdef _WIN32
       _getpid()
@@ -256,50 +295,132 @@ TEST_F(FileLayer, StagesBesideManyLeftoversAndRecoveryTakesThemForAnEarlierProce
       getpid()
 #endif
   );
-  for (int n = 0; n < 200; ++n) {
-    for (const char* name : {"bits.tmp", "rle3.tmp", "bits.old"}) {
-      write_file(folder.path() / (name + pid + "-" + std::to_string(n)), "left");
-    }
+  write_file(bits_path, "1");
+  write_file(rle3_path, rle3_of("1"));
+  for (const std::string& id : {pid + "-0123456789abcdef", pid + "-1-0123456789abcdef"}) {
+    write_file(folder.path() / ("rle3.tmp" + id), rle3_of("0"));
+    write_file(folder.path() / ("bits.old" + id), "0");
   }
-  stage_both();
-  files::discard_file(rle3);
-  files::discard_file(bits);
-  EXPECT_EQ(entries().size(), 602u);
   const files::recovery_result recovered = recover_in(folder.path());
   EXPECT_EQ(recovered.finished + recovered.undone + recovered.error, 0);
-  EXPECT_EQ(read_file(bits_path), "old bits");
+  EXPECT_EQ(read_file(bits_path), "1");
   EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
 }
 
-TEST_F(FileLayer, FinishesOrUndoesAStoppedCommit) {
-  const std::string id = "1000000000-abc";  // no process has so large an id
+TEST_F(FileLayer, RecoveryActsOnlyOnWhatTheFilesProve) {
+  // Three screens' pairs: the old one, the new one a stopped run staged,
+  // and a newer one that a later run committed over its leftovers.
+  const std::string old_bits = "0101", new_bits = "1111111111", newer_bits = "110";
+  const std::string old_rle3 = rle3_of(old_bits), new_rle3 = rle3_of(new_bits),
+                    newer_rle3 = rle3_of(newer_bits);
   const std::string none = "none";
-  // What a stopped run left: the pair, then its own names.
   const struct {
     const char* what;
-    std::string bits;
-    std::string rle3;
-    std::vector<const char*> left;
-    std::string bits_after;
-    std::string rle3_after;
-    int finished;
-    int undone;
+    std::string bits, rle3;                                 // the pair found
+    std::vector<std::pair<const char*, std::string>> left;  // what the run left
+    std::string bits_after, rle3_after;
+    int finished, undone;
   } cases[] = {
-      {"staged only", "old bits", "old rle3", {"bits.tmp", "rle3.tmp"}, "old bits", "old rle3",
-       0, 0},
-      {"bits kept, not yet replaced", "old bits", "old rle3",
-       {"bits.tmp", "rle3.tmp", "bits.old"}, "old bits", "old rle3", 0, 0},
-      {"bits replaced", "new bits", "old rle3", {"rle3.tmp", "bits.old"}, "new bits",
-       "new rle3", 1, 0},
-      {"bits replaced, none before", "new bits", none, {"rle3.tmp"}, "new bits", "new rle3", 1,
+      {"staged only",
+       old_bits,
+       old_rle3,
+       {{"bits.tmp", new_bits}, {"rle3.tmp", new_rle3}},
+       old_bits,
+       old_rle3,
+       0,
        0},
-      {"both replaced", "new bits", "new rle3", {"bits.old"}, "new bits", "new rle3", 0, 0},
-      {"rolled back as far as bits", none, "old rle3", {"bits.tmp", "rle3.tmp", "bits.old"},
-       "old bits", "old rle3", 0, 1},
-      {"rolled back, none before", none, none, {"bits.tmp", "rle3.tmp"}, none, none, 0, 0},
+      {"bits kept, not yet replaced",
+       old_bits,
+       old_rle3,
+       {{"bits.tmp", new_bits}, {"rle3.tmp", new_rle3}, {"bits.old", old_bits}},
+       old_bits,
+       old_rle3,
+       0,
+       0},
+      {"bits replaced",
+       new_bits,
+       old_rle3,
+       {{"rle3.tmp", new_rle3}, {"bits.old", old_bits}},
+       new_bits,
+       new_rle3,
+       1,
+       0},
+      {"bits replaced, none before",
+       new_bits,
+       none,
+       {{"rle3.tmp", new_rle3}},
+       new_bits,
+       new_rle3,
+       1,
+       0},
+      {"both replaced", new_bits, new_rle3, {{"bits.old", old_bits}}, new_bits, new_rle3, 0, 0},
+      {"rolled back as far as bits",
+       none,
+       old_rle3,
+       {{"bits.tmp", new_bits}, {"rle3.tmp", new_rle3}, {"bits.old", old_bits}},
+       old_bits,
+       old_rle3,
+       0,
+       1},
+      {"rolled back, none before",
+       none,
+       none,
+       {{"bits.tmp", new_bits}, {"rle3.tmp", new_rle3}},
+       none,
+       none,
+       0,
+       0},
+      {"a roll-back whose put-back failed too",
+       none,
+       old_rle3,
+       {{"bits.tmp", new_bits}, {"bits.old", old_bits}},
+       old_bits,
+       old_rle3,
+       0,
+       1},
+      {"a new bits left beside the old rle3, its old one kept",
+       new_bits,
+       old_rle3,
+       {{"bits.old", old_bits}},
+       old_bits,
+       old_rle3,
+       0,
+       1},
+      {"a stale staged rle3 beside a newer pair",
+       newer_bits,
+       newer_rle3,
+       {{"rle3.tmp", new_rle3}, {"bits.old", old_bits}},
+       newer_bits,
+       newer_rle3,
+       0,
+       0},
+      {"a stale staged rle3 beside a torn pair",
+       newer_bits,
+       old_rle3,
+       {{"rle3.tmp", new_rle3}},
+       newer_bits,
+       old_rle3,
+       0,
+       0},
+      {"a stale kept bits that rle3 does not code",
+       none,
+       old_rle3,
+       {{"bits.old", newer_bits}},
+       none,
+       old_rle3,
+       0,
+       0},
+      {"a staged rle3 that is no run code",
+       new_bits,
+       old_rle3,
+       {{"rle3.tmp", "0002"}},
+       new_bits,
+       old_rle3,
+       0,
+       0},
   };
-  const auto contents = [](const std::string& path) {
-    return fs::exists(path) ? read_file(path) : "none";
+  const auto contents = [&](const std::string& path) {
+    return fs::exists(path) ? read_file(path) : none;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,11 +432,8 @@ TEST_F(FileLayer, FinishesOrUndoesAStoppedCommit) {
         write_file(path, bytes);
       }
     }
-    for (const char* name : c.left) {
-      const std::string tag = name;
-      write_file(folder.path() / (tag + id), tag == "bits.tmp"   ? "new bits"
-                                             : tag == "rle3.tmp" ? "new rle3"
-                                                                 : "old bits");
+    for (const auto& [tag, bytes] : c.left) {
+      write_file(folder.path() / (tag + GONE), bytes);
     }
     const files::recovery_result recovered = recover_in(folder.path());
     EXPECT_EQ(recovered.finished, c.finished);
@@ -333,33 +451,87 @@ TEST_F(FileLayer, FinishesOrUndoesAStoppedCommit) {
   }
 }
 
-TEST_F(FileLayer, UndoesAStoppedCommitWhoseSecondFileCannotBePutInPlace) {
-  const std::string id = "1000000000-abc";
+TEST_F(FileLayer, LeavesAStoppedCommitWhoseSecondFileCannotBePutInPlace) {
+  // A folder has taken the name rle3: nothing proves that the old bits is
+  // rle3's, so all is left for a run to finish once the way is clear.
   for (const bool kept : {true, false}) {
     SCOPED_TRACE(kept ? "old bits kept" : "no old bits kept");
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       fs::remove_all(entry.path());
     }
-    write_file(bits_path, "new bits");
+    write_file(bits_path, "1111");
     fs::create_directories(fs::path(rle3_path) / "inside");
-    write_file(folder.path() / ("rle3.tmp" + id), "new rle3");
+    write_file(folder.path() / ("rle3.tmp" + GONE), rle3_of("1111"));
+    std::vector<std::string> expected = {"bits", "rle3", "rle3.tmp" + GONE};
     if (kept) {
-      write_file(folder.path() / ("bits.old" + id), "old bits");
+      write_file(folder.path() / ("bits.old" + GONE), "0");
+      expected.insert(expected.begin() + 1, "bits.old" + GONE);
     }
     const files::recovery_result recovered = recover_in(folder.path());
-    EXPECT_EQ(recovered.finished, 0);
-    if (kept) {
-      EXPECT_EQ(recovered.undone, 1);
-      EXPECT_EQ(recovered.error, 0);
-      EXPECT_EQ(read_file(bits_path), "old bits");
-      EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
-    } else {
-      // Nothing to put back: left for a run to finish once the way is clear.
-      EXPECT_EQ(recovered.undone, 0);
-      EXPECT_NE(recovered.error, 0);
-      EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3", "rle3.tmp" + id}));
+    EXPECT_EQ(recovered.finished + recovered.undone, 0);
+    EXPECT_NE(recovered.error, 0);
+    EXPECT_EQ(read_file(bits_path), "1111");
+    EXPECT_EQ(entries(), expected);
+    {
+      const fs::path before = fs::current_path();
+      fs::current_path(folder.path());
+      EXPECT_TRUE(files::stopped_commit_in_folder("bits", "rle3"));
+      fs::current_path(before);
     }
   }
+}
+
+TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEitherBack) {
+  write_file(bits_path, "0");
+  write_file(rle3_path, rle3_of("0"));
+  ASSERT_EQ(files::stage_file(bits_path.c_str(), bytes_of("1"), bits), 0);
+  ASSERT_EQ(files::stage_file(rle3_path.c_str(), bytes_of(rle3_of("1")), rle3), 0);
+  files::test_faults.second_replace_error = EACCES;
+  files::test_faults.put_back_error = EIO;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
+  files::test_faults = {};
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_FALSE(committed.first_left_new);
+  EXPECT_TRUE(committed.first_missing);
+  EXPECT_FALSE(fs::exists(bits_path));
+  EXPECT_EQ(entries().size(), 3u);  // rle3, and bits's old and new versions
+  // The next run, when this process is gone, puts the old one back; here
+  // this process's names are an earlier one's once it has a new start.
+  for (const std::string& name : entries()) {
+    if (name != "rle3") {
+      const std::string tag = name.substr(0, 8);
+      fs::rename(folder.path() / name, folder.path() / (tag + GONE));
+    }
+  }
+  const files::recovery_result recovered = recover_in(folder.path());
+  EXPECT_EQ(recovered.undone, 1);
+  EXPECT_EQ(read_file(bits_path), "0");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+}
+
+TEST_F(FileLayer, TakesOnlyWholeRunIdsOfItsOwnShape) {
+  write_file(bits_path, "1");
+  write_file(rle3_path, rle3_of("1"));
+  const std::vector<std::string> kept = {
+      "rle3.tmp",                                               // no id
+      "rle3.tmp1000000000-",                                    // an empty id
+      "rle3.tmp1000000000-1-0123456789abcdef0",                 // a random part too long
+      "rle3.tmp1000000000-1-0123456789abcde",                   // too short
+      "rle3.tmp1000000000_1-0123456789abcdef",                  // wrongly separated
+      "rle3.tmp1000000000-1_0123456789abcdef",                  //
+      "rle3.tmp1000000000-0123456789abcde",                     // the old shape, too short
+      "rle3.tmp1000000000-1-0123456789ABCDEF",                  // upper case
+      "rle3.tmp10000000000-1-0123456789abcdef",                 // too large a process id
+      "rle3.tmp1000000000-11111111111111111-0123456789abcdef",  // too long a start
+      "rle3.old1000000000-1-0123456789abcdef",                  // not a name of the shapes
+  };
+  for (const std::string& name : kept) {
+    write_file(folder.path() / name, rle3_of("0"));
+  }
+  write_file(bits_path, "0");  // the pair is torn: any of them would mend it
+  recover_in(folder.path());
+  EXPECT_EQ(entries().size(), kept.size() + 2);
+  EXPECT_EQ(read_file(rle3_path), rle3_of("1"));
 }
 
 }  // namespace

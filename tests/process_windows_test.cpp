@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults.h"
 #include "files.h"
 #include "test_folder.h"
 
@@ -180,7 +181,7 @@ TEST_F(WindowsRun, DecoderVerifiesAndWritesTheBitsWithNoCarriageReturn) {
 TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
   // As a run killed between its two replaces leaves the folder; no process
   // has an odd id.
-  const std::string stopped = "999999999-abc";
+  const std::string stopped = "999999999-1-0000000000000abc";
   fs::copy_file(SAMPLE / "screen.bin", folder.path() / "screen.bin");
   write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
   write_file(folder.path() / "rle3",
@@ -205,6 +206,7 @@ TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
 constexpr const wchar_t* CONSOLE_CHILD = L"SCREEN_TEST_CONSOLE_CHILD";
 
 std::atomic<bool> handler_returned{false};
+std::atomic<bool> process_would_end{false};
 bool handler_waited = false;
 std::thread handler;
 
@@ -225,7 +227,7 @@ int commit_with_a_console_event() {
   }
   files::test_faults.between_replaces = [] {
     handler = std::thread([] {
-      files::console_event_for_tests();
+      process_would_end = files::console_event_for_tests();
       handler_returned = true;
     });
     Sleep(300);
@@ -235,6 +237,9 @@ int commit_with_a_console_event() {
     return 12;
   }
   handler.join();
+  if (!process_would_end) {
+    return 15;  // the handler kept the process alive
+  }
   return handler_waited ? 0 : 13;
 }
 
@@ -256,6 +261,54 @@ TEST(WindowsConsole, TheHandlerWaitsForACommitThenRemovesTheStagedFiles) {
   EXPECT_EQ(read_file(folder.path() / "bits"), "new bits");
   EXPECT_EQ(read_file(folder.path() / "rle3"), "new rle3");
   EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+}
+
+// A runner that takes the folder's lock and waits to be killed: this
+// runner again, told so by this variable, which names the folder.
+constexpr const wchar_t* LOCK_CHILD = L"SCREEN_TEST_LOCK_CHILD";
+
+TEST(WindowsLock, ARunTakesTheLockThatAKilledHolderAbandoned) {
+  wchar_t child_folder[MAX_PATH];
+  if (GetEnvironmentVariableW(LOCK_CHILD, child_folder, MAX_PATH) > 0) {
+    SetCurrentDirectoryW(child_folder);
+    const files::folder_lock lock = files::lock_working_folder();
+    write_file("held", lock.held ? "held" : "not held");
+    Sleep(INFINITE);
+  }
+  temp_folder folder;
+  const std::string stopped = "999999999-1-0000000000000abc";
+  fs::copy_file(SAMPLE / "screen.bin", folder.path() / "screen.bin");
+  write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+  write_file(folder.path() / "rle3", "old rle3");
+  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  SetEnvironmentVariableW(LOCK_CHILD, folder.path().wstring().c_str());
+  std::wstring command_line = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsLock.*";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder = {};
+  const BOOL started = CreateProcessW(self, command_line.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &holder);
+  SetEnvironmentVariableW(LOCK_CHILD, nullptr);
+  ASSERT_TRUE(started);
+  for (int tries = 0; tries < 1000 && !fs::exists(folder.path() / "held"); ++tries) {
+    Sleep(10);
+  }
+  Sleep(50);
+  EXPECT_EQ(read_file(folder.path() / "held"), "held");
+  TerminateProcess(holder.hProcess, 9);
+  WaitForSingleObject(holder.hProcess, INFINITE);
+  CloseHandle(holder.hThread);
+  CloseHandle(holder.hProcess);
+  fs::remove(folder.path() / "held");
+  const run_result result = run_program(ENCODER, folder.path());
+  EXPECT_EQ(result.exit_status, 1u);
+  EXPECT_EQ(result.err,
+            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
+            "its pair\r\n"
+            "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
+  EXPECT_EQ(read_file(folder.path() / "rle3"), read_file(SAMPLE / "rle3"));
 }
 
 }  // namespace

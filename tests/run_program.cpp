@@ -45,9 +45,22 @@ std::string drain(int fd) {
 
 }  // namespace
 
-run_result run_program(const std::string& program, const fs::path& folder,
+bool still_running(pid_t pid) {
+  siginfo_t info = {};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+run_result run_program(const std::string& given_program, const fs::path& folder,
                        const run_options& options) {
   temp_folder capture;
+  std::string program = given_program;
+  if (options.user) {
+    program = (capture.path() / fs::path(given_program).filename()).string();
+    fs::copy_file(given_program, program);
+    fs::permissions(capture.path(), static_cast<fs::perms>(0755));
+    fs::permissions(program, static_cast<fs::perms>(0755));
+  }
   const fs::path out_path = capture.path() / "out";
   const fs::path err_path = capture.path() / "err";
 

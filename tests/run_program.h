@@ -40,7 +40,7 @@ struct run_options {
   std::optional<mode_t> umask;
   std::optional<unsigned long> open_file_limit;  // RLIMIT_NOFILE
   std::optional<run_as> user;                    // needs root
-  std::vector<int> ignored_signals;  // set to SIG_IGN, as nohup does
+  std::vector<int> ignored_signals;              // set to SIG_IGN, as nohup does
   // Called with the program's process id while it runs; the program is
   // waited for after it returns.
   std::function<void(pid_t)> while_running;
@@ -71,7 +71,13 @@ struct run_result {
   std::string err;
 };
 
-// Runs `program` with `folder` as its working folder.
+// True while process `pid`, a child of this one, has not ended; it is not
+// reaped. A wait on a child stops at once when it could not start.
+bool still_running(pid_t pid);
+
+// Runs `program` with `folder` as its working folder. As another user, it
+// runs a copy in a folder of the test's own that every user can reach, since
+// the build folder may lie in one that only this user can (mode 0700).
 run_result run_program(const std::string& program, const std::filesystem::path& folder,
                        const run_options& options = {});
 

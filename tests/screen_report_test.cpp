@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ class ScreenReport : public ::testing::Test {
     pipeline::verify_screen(color_plane, screen, encoded.rle3_bytes(), bits, verified);
     ASSERT_EQ(verified.outcome, pipeline::verdict::match) << verified.message;
     pipeline::report_screen(verified, {bits.bits.data(), bits.size}, result);
-  }
-
-  std::string text() {
-    std::array<char, pipeline::REPORT_CAPACITY> out;
-    return {out.data(), pipeline::format_report_text(result, out)};
   }
 
   static pipeline::encoded_screen encoded;
@@ -89,37 +85,58 @@ TEST_F(ScreenReport, MapsThePassThatTookEachCell) {
         << "row " << r;
   }
   EXPECT_EQ(result.left, 3u);
-  EXPECT_EQ(result.passes[13].ones, 1u);         // pass 14 took colour 7
+  EXPECT_EQ(result.passes[13].ones, 1u);        // pass 14 took colour 7
   EXPECT_FALSE(result.passes[14].color_plane);  // the character pass
 }
 
-TEST_F(ScreenReport, WritesAlignedColumnsThenTheMap) {
-  report({{0, 1}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}});
-  std::string expected =
-      "pass  plane   target  stride   bits   ones  rle3_bits   share\n"
-      "   1  colors       6       1      8      7         10  125.0%\n"
-      "   2  colors       1      39      1      1         -2  -25.0%\n";
-  const char* rest[] = {"   3  colors       9     974", "   4  colors       2       1",
-                        "   5  colors       8      39", "   6  colors      11     974",
-                        "   7  colors      13     487", "   8  colors      12     513",
-                        "   9  colors      15      39", "  10  colors       4     713",
-                        "  11  colors       3     437", "  12  colors      10     577",
-                        "  13  colors      14     974", "  14  colors       7     466",
-                        "  15  screen      95     974"};
-  for (const char* row : rest) {
-    expected += std::string(row) + "      0      0          0    0.0%\n";
+// The text form of every fixture's report is the stats.txt that the
+// reference model wrote, less the line that tells of the match.
+TEST(ScreenReportText, IsTheReferenceModelsForEveryFixture) {
+  static scan::bit_stream bits;
+  static pipeline::verification verified;
+  static pipeline::screen_report report;
+  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const std::string colors = testing_support::read_file(fixture.folder / "colors.bin");
+    const std::string screen = testing_support::read_file(fixture.folder / "screen.bin");
+    const std::string rle3 = testing_support::read_file(fixture.folder / "rle3");
+    auto bytes = [](const std::string& s) {
+      return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()),
+                                           s.size());
+    };
+    pipeline::verify_screen(bytes(colors), bytes(screen), rle3, bits, verified);
+    ASSERT_EQ(verified.outcome, pipeline::verdict::match) << verified.message;
+    pipeline::report_screen(verified, {bits.bits.data(), bits.size}, report);
+    std::array<char, pipeline::REPORT_CAPACITY> out;
+    const std::string text(out.data(), pipeline::format_report_text(report, out));
+    const std::string expected = testing_support::read_file(fixture.folder / "stats.txt");
+    EXPECT_EQ(text, expected.substr(expected.find('\n') + 1));
   }
-  expected +=
-      " all                              9      8          8  100.0%\n"
-      "codes: 2; left: 0 colour cells that no pass took\n"
-      "\n"
-      "pass map: the pass that took each colour cell (1-9, a-e for 10-14), . empty, - left\n"
-      "21111111" +
-      std::string(32, '.') + "\n";
-  for (int r = 1; r < scan::ROW_COUNT; ++r) {
-    expected += std::string(scan::COLUMN_COUNT, '.') + "\n";
+}
+
+TEST(ScreenReportText, RoundsEachShareHalfAwayFromZero) {
+  const struct {
+    std::int64_t part;
+    std::size_t whole;
+    const char* share;
+  } cases[] = {
+      {205, 1643, "12.5%"},  // pass 2 of the sample: 12.477
+      {1, 16, "6.3%"},       // 6.25 exactly
+      {-1, 16, "-6.3%"},    {1, 3, "33.3%"},    {2, 3, "66.7%"},
+      {-2, 8, "-25.0%"},    {-2, 4001, "0.0%"},  // -0.0499: no sign on a share that rounds to 0
+      {10, 8, "125.0%"},    {0, 8, "0.0%"},
+  };
+  for (const auto& c : cases) {
+    pipeline::screen_report report{};
+    report.rle3_bits = c.whole;
+    report.passes[0].rle3_bits = c.part;
+    std::array<char, pipeline::REPORT_CAPACITY> out;
+    const std::string text(out.data(), pipeline::format_report_text(report, out));
+    // The share closes the row of the first pass, the second line.
+    const std::size_t row_end = text.find('\n', text.find('\n') + 1);
+    const std::string row = text.substr(0, row_end);
+    EXPECT_EQ(row.substr(row.rfind(' ') + 1), c.share) << c.part << " of " << c.whole;
   }
-  EXPECT_EQ(text(), expected);
 }
 
 TEST_F(ScreenReport, GivesOneJsonObject) {
@@ -149,6 +166,13 @@ TEST(TextBuilder, CutsWhatDoesNotFitAndWritesNothingPast) {
   text.add("!").add_padded(7, 3);
   EXPECT_TRUE(text.cut());
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "hello-42####");
+
+  // Padding of any width, wider than a line too.
+  std::array<char, 128> wide;
+  pipeline::text_builder padded(wide);
+  padded.add_padded("x", 70, true).add_padded("y", 40, false).add("|");
+  EXPECT_EQ(std::string(padded.text().begin(), padded.text().end()),
+            std::string(69, ' ') + "x" + "y" + std::string(39, ' ') + "|");
 
   pipeline::screen_report report{};
   std::array<char, 64> small;

@@ -79,4 +79,64 @@ TEST_F(VerifyScreen, SaysWhereAStreamOfTooFewOrTooManyBitsEnds) {
   }
 }
 
+TEST_F(VerifyScreen, NamesTheByteWhereAStreamStopsDecoding) {
+  // Ten cells of colour 6 code to 1 0001010.
+  const std::vector<std::uint8_t> ten_sixes =
+      plane({{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}});
+  const struct {
+    std::string rle3;
+    std::string message;
+  } cases[] = {
+      // A code cut short is named by the byte where it starts.
+      {"1000101", "rle3: byte 1: a code cut short by the end of the stream"},
+      {"10", "rle3: byte 1: a code cut short by the end of the stream"},
+      {"0", "rle3: byte 0: a code cut short by the end of the stream"},
+      {"1" + std::string(32, '0') + "1", "rle3: byte 1: more bits than a screen has"},
+      // A run longer than the room left: the code of 15,001 '1's after one '0'.
+      {"010" + std::string(13, '0') + "11101010011001",
+       "rle3: byte 3: more bits than a screen has"},
+      {"10001012", "rle3: byte 7: '2' (0x32), not '0' or '1' (the last byte of the file)"},
+      {"1000\n1010", "rle3: byte 4: a line feed (0x0a), not '0' or '1'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check(ten_sixes, c.rle3), c.message) << c.rle3;
+    EXPECT_EQ(verified.outcome, pipeline::verdict::malformed) << c.rle3;
+  }
+}
+
+TEST_F(VerifyScreen, NamesThePlaneThatACharacterCellCameFrom) {
+  // screen.bin of 500 bytes: cells 0 to 499 come from it, the others from
+  // what the colour passes left, where 95 (no pass's colour) stays. rle3
+  // says 95 in the cell, and the planes now hold 96 there.
+  const struct {
+    std::size_t cell;
+    std::string message;
+  } cases[] = {
+      {499,
+       "cell 499 (row 12, column 19): screen.bin holds 96, rle3 says 95: bit 14 of the decoded "
+       "stream, the character pass, in the code at rle3 byte 9"},
+      {500,
+       "cell 500 (row 12, column 20): the character plane (left by the colour passes) holds 96, "
+       "rle3 says 95: bit 14 of the decoded stream, the character pass, in the code at rle3 byte "
+       "9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    std::vector<std::uint8_t> colors = plane({{static_cast<int>(c.cell), 95}});
+    std::vector<std::uint8_t> screen(500, 0);
+    if (c.cell < screen.size()) {
+      screen[c.cell] = 95;
+    }
+    static pipeline::encoded_screen encoded;
+    pipeline::encode_screen(colors, screen, encoded);
+    colors[c.cell] = 96;
+    if (c.cell < screen.size()) {
+      screen[c.cell] = 96;
+    }
+    pipeline::verify_screen(colors, screen, encoded.rle3_bytes(), bits, verified);
+    EXPECT_EQ(verified.outcome, pipeline::verdict::mismatch);
+    EXPECT_EQ(std::string(verified.message), c.message);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,135 @@
+// Whole reads, whole writes, the folder lock and the messages, over the
+// calls of platform.h; and the calls that change files, through the test
+// seam.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "changes.h"
+#include "faults.h"
+#include "files.h"
+#include "platform.h"
+
+namespace files {
+
+injected_faults test_faults;
+
+void about_to_change() {
+  if (test_faults.before_each_change != nullptr) {
+    test_faults.before_each_change();
+  }
+}
+
+int create_new(const char* name, int& fd) {
+  about_to_change();
+  return platform::create_new_file(name, fd);
+}
+
+int replace(const char* from, const char* to) {
+  about_to_change();
+  return platform::replace_file(from, to);
+}
+
+int remove_name(const char* name) {
+  about_to_change();
+  return platform::remove_file(name);
+}
+
+int write_all(int fd, std::span<const char> bytes, bool to_a_file) {
+  while (!bytes.empty()) {
+    if (to_a_file) {
+      about_to_change();
+    }
+    std::size_t written = 0;
+    if (test_faults.zero_writes > 0) {
+      --test_faults.zero_writes;
+    } else if (const int error = platform::write_some(fd, bytes.data(), bytes.size(), written)) {
+      return error;
+    }
+    if (written == 0) {
+      return EIO;  // a device that takes nothing would be asked for ever
+    }
+    bytes = bytes.subspan(written);
+  }
+  return 0;
+}
+
+int write_and_close(int fd, std::span<const char> bytes) {
+  const int error = write_all(fd, bytes, true);
+  int close_error = platform::close_file(fd);
+  if (test_faults.close_error != 0) {
+    close_error = test_faults.close_error;
+  }
+  return error != 0 ? error : close_error;
+}
+
+namespace {
+
+// A failure here goes unreported: there is nowhere left to report it.
+void write_standard_error(const char* text) {
+  (void)write_all(platform::STANDARD_ERROR, {text, std::strlen(text)});
+}
+
+}  // namespace
+
+folder_lock lock_working_folder() {
+  // Runs take a few milliseconds; files.h says what a longer hold means.
+  constexpr int PATIENCE_MS = 2000;
+  folder_lock lock;
+  lock.error = platform::lock_working_folder(PATIENCE_MS, lock.held);
+  lock.waited_out = !lock.held && lock.error == 0;
+  return lock;
+}
+
+int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
+  size = 0;
+  int fd = -1;
+  if (const int error = platform::open_for_reading(name, fd)) {
+    return error;
+  }
+  int error = 0;
+  // A pipe or a FIFO may hand over fewer bytes than are coming: only the
+  // end of the file ends the read.
+  while (size < buffer.size()) {
+    std::size_t got = 0;
+    if ((error = platform::read_some(fd, buffer.data() + size, buffer.size() - size, got)) != 0 ||
+        got == 0) {
+      break;
+    }
+    size += got;
+  }
+  platform::close_file(fd);
+  return error;
+}
+
+int check_replaceable(const char* name) { return platform::check_replaceable(name); }
+
+bool console_event_for_tests() { return platform::console_event_for_tests(); }
+
+int write_standard_output(std::span<const char> bytes, output_mode mode) {
+  platform::set_standard_output_mode(mode == output_mode::text);
+  return write_all(platform::STANDARD_OUTPUT, bytes);
+}
+
+bool standard_output_is_terminal() { return platform::standard_output_is_terminal(); }
+
+void report_error(const char* program, const char* what, const char* name, int error) {
+  char message[512];
+  if (name != nullptr) {
+    std::snprintf(message, sizeof message, "%s: %s %s: %s\n", program, what, name,
+                  std::strerror(error));
+  } else {
+    std::snprintf(message, sizeof message, "%s: %s: %s\n", program, what, std::strerror(error));
+  }
+  write_standard_error(message);
+}
+
+void report_message(const char* program, const char* message) {
+  write_standard_error(program);
+  write_standard_error(": ");
+  write_standard_error(message);
+  write_standard_error("\n");
+}
+
+}  // namespace files

@@ -1,0 +1,194 @@
+// Recovery: what runs that were stopped part way left beside the pair, put
+// right by what the files prove. Every name of a stopped run's shape is
+// considered, in listings of the folder; a staged second file goes in place
+// only where it decodes to the present first, a kept old first only where
+// the present second codes it and not the present first, and everything
+// else such a run left is removed. screen-encoder(1) tells the story;
+// commit.cpp gives the states a stopped run can leave.
+
+#include <cerrno>
+#include <cstring>
+
+#include "changes.h"
+#include "files.h"
+#include "names.h"
+#include "platform.h"
+#include "runcode.h"
+
+namespace files {
+namespace {
+
+// The largest first file of a pair: "bits" holds at most 15,000 bits.
+constexpr std::size_t LARGEST_FIRST = 15000;
+
+// A file's bytes, as far as they can be proven: read only from a regular
+// file, never through a link or from a FIFO.
+struct file_bytes {
+  bool read = false;  // a regular file of at most LARGEST_FIRST + 1 bytes was read
+  std::size_t size = 0;
+  char bytes[LARGEST_FIRST + 1];
+  std::span<const char> view() const { return {bytes, size}; }
+};
+
+void read_proven(const char* name, bool own_only, file_bytes& out) {
+  out.read = false;
+  out.size = 0;
+  int fd = -1;
+  if (platform::open_regular_file(name, own_only, fd) != 0) {
+    return;
+  }
+  int error = 0;
+  while (out.size < sizeof out.bytes) {
+    std::size_t got = 0;
+    if ((error = platform::read_some(fd, reinterpret_cast<unsigned char*>(out.bytes) + out.size,
+                                     sizeof out.bytes - out.size, got)) != 0 ||
+        got == 0) {
+      break;
+    }
+    out.size += got;
+  }
+  platform::close_file(fd);
+  out.read = error == 0;
+}
+
+// True when `second` is the run code of `first`: it decodes to exactly
+// `first`, which is a bit stream no longer than a screen's.
+bool codes(const file_bytes& second, const file_bytes& first) {
+  static char decoded[LARGEST_FIRST];
+  if (!second.read || !first.read || first.size > LARGEST_FIRST) {
+    return false;
+  }
+  const runcode::decode_result result = runcode::decode_runs(second.view(), decoded);
+  return result.status == runcode::decode_status::ok && result.bit_count == first.size &&
+         std::memcmp(decoded, first.bytes, first.size) == 0;
+}
+
+// The present pair and what recovery found and did, over its listings.
+struct recovery_state {
+  const char* first;
+  const char* second;
+  file_bytes present_first;
+  file_bytes present_second;
+  file_bytes leftover;
+  bool agrees = false;             // the present pair agrees: nothing is to be put in place
+  bool looked = false;             // the present pair has been read
+  bool finish_only_check = false;  // stopped_commit_in_folder(): change nothing
+  bool found_stopped_commit = false;
+  char kept_id[RUN_ID_SIZE] = {};  // a run whose finish failed: its names stay
+  recovery_result result;
+};
+
+// Reads the present pair, once there is a leftover to judge by it. Two
+// missing files agree too: a first commit that never got as far.
+void look_at_pair(recovery_state& state) {
+  if (state.looked) {
+    return;
+  }
+  state.looked = true;
+  read_proven(state.first, false, state.present_first);
+  read_proven(state.second, false, state.present_second);
+  state.agrees = codes(state.present_second, state.present_first) ||
+                 (!platform::name_exists(state.first) && !platform::name_exists(state.second));
+}
+
+// Tells whether `entry` is a leftover of kind `tag` beside `file` that
+// recovery may act on: a run id of a process that is gone, on the running
+// user's own regular file.
+bool is_stopped_runs(const char* entry, const char* file, const char* tag, const char*& id) {
+  id = id_after(entry, file, tag);
+  long pid = 0;
+  unsigned long long start_time = 0;
+  if (id == nullptr || !parse_run_id(id, pid, start_time)) {
+    return false;  // a name of someone else's that only looks like ours
+  }
+  // This process has staged nothing yet, so a name with its own id and no
+  // start time, or another, is an earlier process's.
+  const bool this_process = pid == platform::process_id() && start_time != 0 &&
+                            start_time == platform::process_start_time();
+  if (this_process ||
+      (pid != platform::process_id() && !platform::process_is_gone(pid, start_time))) {
+    return false;
+  }
+  return platform::is_own_regular_file(entry);
+}
+
+// The first listing: staged second files, which finish a commit where they
+// code the present first, and staged first files, which are always stale.
+void visit_staged(const char* entry, void* context) {
+  recovery_state& state = *static_cast<recovery_state*>(context);
+  const char* id = nullptr;
+  if (is_stopped_runs(entry, state.second, STAGED_TAG, id)) {
+    look_at_pair(state);
+    if (!state.agrees) {
+      read_proven(entry, true, state.leftover);
+      if (codes(state.leftover, state.present_first)) {
+        if (state.finish_only_check) {
+          state.found_stopped_commit = true;
+          return;
+        }
+        const int error = replace(entry, state.second);
+        if (error == 0) {
+          ++state.result.finished;
+          state.agrees = true;
+          state.present_second = state.leftover;
+        } else {
+          // Left as found, for a run to finish once the way is clear.
+          state.result.error = error;
+          std::memcpy(state.kept_id, id, std::strlen(id) + 1);
+        }
+        return;
+      }
+    }
+    if (!state.finish_only_check) {
+      remove_name(entry);  // stale: it codes no first file in place
+    }
+  } else if (is_stopped_runs(entry, state.first, STAGED_TAG, id) && !state.finish_only_check) {
+    remove_name(entry);
+  }
+}
+
+// The second listing: kept old first files, put back where the present
+// second codes them and not the present first.
+void visit_kept(const char* entry, void* context) {
+  recovery_state& state = *static_cast<recovery_state*>(context);
+  const char* id = nullptr;
+  if (!is_stopped_runs(entry, state.first, KEPT_TAG, id) || std::strcmp(id, state.kept_id) == 0) {
+    return;
+  }
+  look_at_pair(state);
+  if (!state.agrees) {
+    read_proven(entry, true, state.leftover);
+    if (codes(state.present_second, state.leftover) && replace(entry, state.first) == 0) {
+      ++state.result.undone;
+      state.agrees = true;
+      return;
+    }
+  }
+  remove_name(entry);
+}
+
+}  // namespace
+
+recovery_result recover_stopped_commits(const char* first, const char* second) {
+  const fatal_events_held held;
+  static recovery_state state;
+  state = {};
+  state.first = first;
+  state.second = second;
+  if (platform::list_folder(visit_staged, &state) == 0) {
+    platform::list_folder(visit_kept, &state);
+  }
+  return state.result;
+}
+
+bool stopped_commit_in_folder(const char* first, const char* second) {
+  static recovery_state state;
+  state = {};
+  state.first = first;
+  state.second = second;
+  state.finish_only_check = true;
+  platform::list_folder(visit_staged, &state);
+  return state.found_stopped_commit;
+}
+
+}  // namespace files
