@@ -117,7 +117,7 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) 
   }
   svg.add("</g>\n<g font-size=\"12\" fill=\"#000000\">\n");
   // The legend: no bit, then each step with the charges it holds.
-  constexpr int KEY = (GRID_WIDTH - 0) / (STEPS + 1);
+  constexpr int KEY = GRID_WIDTH / (STEPS + 1);
   for (int s = -1; s < STEPS; ++s) {
     const heat& h = s < 0 ? NO_BIT : SCALE[s];
     const int x = MARGIN + KEY * (s + 1);

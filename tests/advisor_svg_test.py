@@ -109,7 +109,9 @@ def check(advisor, renderer, sample):
         return pixels[int(rect.get('y')) + 4][int(rect.get('x')) + 4]
 
     problems = []
-    if pixel(costliest) != rgb(hottest):
+    if charges[costliest] == 0:
+        pass  # an empty stream: no cell is charged, and all are white (below)
+    elif pixel(costliest) != rgb(hottest):
         problems.append('the costliest cell, %d, is drawn %r, not the hottest %s'
                         % (costliest, pixel(costliest), hottest))
     for cell in range(1000):
