@@ -1,6 +1,7 @@
 # Runs screen-encoder on the sample screen in a folder of its own, shows what
-# it printed and wrote, and has screen-decoder check the result. Called by
-# the run-sample target with ENCODER, DECODER, SAMPLE_DIR and WORK_DIR set.
+# it printed and wrote, has screen-decoder check the result, and shows what
+# screen-advisor would change. Called by the run-sample target with ENCODER,
+# DECODER, ADVISOR, SAMPLE_DIR and WORK_DIR set.
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${SAMPLE_DIR}/colors.bin" "${SAMPLE_DIR}/screen.bin" DESTINATION "${WORK_DIR}")
@@ -19,4 +20,9 @@ message(STATUS "Checking it with ${DECODER}:")
 execute_process(COMMAND "${DECODER}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "screen-decoder failed with status ${status}")
+endif()
+message(STATUS "What ${ADVISOR} would change:")
+execute_process(COMMAND "${ADVISOR}" --top 3 WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "screen-advisor failed with status ${status}")
 endif()

@@ -8,9 +8,6 @@
 namespace pipeline {
 namespace {
 
-// The map's character for each pass, 1 to 14.
-constexpr std::string_view PASS_SYMBOLS = "123456789abcde";
-static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
 constexpr char EMPTY_CELL = '.';
 constexpr char LEFT_CELL = '-';
 

@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets and runs each for a bounded time on one
 # worker, seeded with the test fixtures and with the planes and streams that
 # they lack (made below): encode_fuzz with each fixture's two planes end to
-# end, decode_fuzz with each fixture's "rle3", verify_fuzz with both. Fails
+# end, decode_fuzz with each fixture's "rle3", verify_fuzz with both,
+# advise_fuzz with each fixture's planes as they are and as whole planes
+# made from its colours. Fails
 # on the first finding; an input slower than a few seconds is one too.
 #
 # Run from anywhere: bash scripts/fuzz.sh [seconds per target, default 60]
@@ -10,14 +12,14 @@
 set -euo pipefail
 
 seconds="${1:-60}"
-targets="${FUZZ_TARGETS:-encode decode verify}"
+targets="${FUZZ_TARGETS:-encode decode verify advise}"
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 cmake --workflow --preset fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/encode" "$work/decode" "$work/verify"
+mkdir -p "$work/encode" "$work/decode" "$work/verify" "$work/advise"
 
 # A size as two bytes, little-endian: how the targets take their splits.
 size_bytes() {
@@ -46,6 +48,12 @@ for fixture in examples/ tests/fixtures/*/; do
   encode_seed "$name" "$fixture/colors.bin" "$fixture/screen.bin"
   cp "$fixture/rle3" "$work/decode/$name"
   verify_seed "$name" "$fixture/colors.bin" "$fixture/screen.bin" "$fixture/rle3"
+  # advise_fuzz: a 0 then encode_fuzz's input, or a 1, 2 or 3 then the
+  # bytes that its whole planes are made from.
+  { printf '\000'; cat "$work/encode/$name"; } >"$work/advise/$name"
+  for mode in 1 2 3; do
+    { printf "\\00$mode"; cat "$fixture/colors.bin"; } >"$work/advise/$name-whole-$mode"
+  done
 done
 
 planes="$work/planes"
@@ -97,7 +105,8 @@ verify_seed behind-short-screen "$planes/other-at-300" "$planes/short-screen" "$
 # each, so with one byte more each every way a plane can be short or long
 # fits. decode_fuzz: the longest "rle3" an encoding can write,
 # runcode::max_run_code_size(scan::MAX_BITS), 15,000 + 7,500 + 2 bytes.
-# verify_fuzz: both, with a byte more for the "rle3". A longer seed raises
+# verify_fuzz: both, with a byte more for the "rle3". advise_fuzz:
+# encode_fuzz's and a byte in front. A longer seed raises
 # the limit, so that no seed is cut short.
 longest_seed() {
   local longest=$1 file size
@@ -112,6 +121,7 @@ longest_seed() {
 max_len_encode=$(longest_seed $((2 + 2 * 1001)) "$work/encode")
 max_len_decode=$(longest_seed 22502 "$work/decode")
 max_len_verify=$(longest_seed $((4 + 2 * 1001 + 22503)) "$work/verify")
+max_len_advise=$(longest_seed $((1 + 2 + 2 * 1001)) "$work/advise")
 
 for target in $targets; do
   max_len_var="max_len_$target"

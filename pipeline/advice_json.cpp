@@ -1,0 +1,100 @@
+// The advice as one JSON object, for scripts.
+
+#include <charconv>
+
+#include "pipeline.h"
+
+namespace pipeline {
+namespace {
+
+// The shortest decimal that reads back as the same double.
+void add_charge(text_builder& json, double charge) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, charge).ptr;
+  json.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+struct json_object {
+  text_builder& json;
+  bool first = true;
+  json_object& field(std::string_view key, std::int64_t value) {
+    json.add(first ? "{" : ", ").add("\"").add(key).add("\": ").add(value);
+    first = false;
+    return *this;
+  }
+  void close(bool last) { json.add(last ? "}\n" : "},\n"); }
+};
+
+}  // namespace
+
+std::size_t format_advice_json(const screen_advice& advice, std::span<char> out) {
+  text_builder json(out);
+  json.add("{\n  \"rle3_bits\": ")
+      .add(static_cast<std::int64_t>(advice.rle3_bits))
+      .add(",\n  \"rle3_bytes\": ")
+      .add(static_cast<std::int64_t>(packed_bytes(advice.rle3_bits)))
+      .add(",\n  \"notes\": [");
+  // The notes hold no quote, backslash or control character: nothing to escape.
+  for (std::size_t i = 0; i < advice.note_count; ++i) {
+    json.add(i == 0 ? "\n    \"" : ",\n    \"").add(advice.notes[i].data()).add("\"");
+  }
+  json.add(advice.note_count == 0 ? "],\n" : "\n  ],\n");
+  if (advice.tried_count != 0) {
+    json.add("  \"tried\": {\"changes\": [");
+    for (std::size_t i = 0; i < advice.tried_count; ++i) {
+      json.add(i == 0 ? "\"" : ", \"")
+          .add(advice.tried[i].from)
+          .add("=")
+          .add(advice.tried[i].to)
+          .add("\"");
+    }
+    json.add("], \"rle3_bits_before\": ")
+        .add(static_cast<std::int64_t>(advice.rle3_bits_before))
+        .add("},\n");
+  }
+  json.add("  \"recolorings\": [\n");
+  for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
+    const recoloring& r = advice.recolorings[i];
+    json.add("    ");
+    json_object{json}
+        .field("from", r.from)
+        .field("to", r.to)
+        .field("cells", static_cast<std::int64_t>(r.cells))
+        .field("rle3_bits", static_cast<std::int64_t>(r.rle3_bits))
+        .field("saves", r.saves)
+        .close(i + 1 == advice.recoloring_count);
+  }
+  json.add("  ],\n  \"cell_changes\": [\n");
+  for (std::size_t i = 0; i < advice.cell_change_count; ++i) {
+    const cell_change& c = advice.cell_changes[i];
+    json.add("    ");
+    json_object{json}
+        .field("cell", static_cast<std::int64_t>(c.cell))
+        .field("row", static_cast<std::int64_t>(c.cell / scan::COLUMN_COUNT))
+        .field("column", static_cast<std::int64_t>(c.cell % scan::COLUMN_COUNT))
+        .field("from", c.from)
+        .field("to", c.to)
+        .field("rle3_bits", static_cast<std::int64_t>(c.rle3_bits))
+        .field("saves", c.saves)
+        .close(i + 1 == advice.cell_change_count);
+  }
+  json.add("  ],\n  \"charges\": [\n");
+  for (int row = 0; row < scan::ROW_COUNT; ++row) {
+    json.add("    [");
+    for (int column = 0; column < scan::COLUMN_COUNT; ++column) {
+      json.add(column == 0 ? "" : ", ");
+      add_charge(json, advice.charges[row * scan::COLUMN_COUNT + column]);
+    }
+    json.add(row + 1 == scan::ROW_COUNT ? "]\n" : "],\n");
+  }
+  json.add("  ],\n  \"pass_map\": [\n");
+  for (std::size_t r = 0; r < advice.pass_map.size(); ++r) {
+    json.add("    \"")
+        .add({advice.pass_map[r].data(), advice.pass_map[r].size()})
+        .add(r + 1 == advice.pass_map.size() ? "\"\n" : "\",\n");
+  }
+  json.add("  ]\n}\n");
+  return json.text().size();
+}
+
+}  // namespace pipeline

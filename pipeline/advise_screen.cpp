@@ -1,0 +1,162 @@
+// The advice on one screen: the changes tried first, every what-if of the
+// two lists, the best of each, the notes on the inputs' sizes, the charges
+// and the pass map.
+
+#include <algorithm>
+#include <cstring>
+
+#include "pipeline.h"
+
+namespace pipeline {
+namespace {
+
+void add_note(screen_advice& out, const text_builder& note) {
+  if (out.note_count < MAX_NOTES) {
+    auto& slot = out.notes[out.note_count++];
+    const std::size_t size = std::min(note.text().size(), NOTE_SIZE - 1);
+    std::copy_n(note.text().data(), size, slot.data());
+    slot[size] = '\0';
+  }
+}
+
+// What the encoder does with an input that is not exactly CELL_COUNT
+// bytes. A size above CELL_COUNT + 2 stands for any longer file.
+void note_size(screen_advice& out, const char* name, std::size_t size, bool color_plane) {
+  if (size == static_cast<std::size_t>(scan::CELL_COUNT)) {
+    return;
+  }
+  char buffer[NOTE_SIZE];
+  text_builder note(buffer);
+  note.add(name).add(" holds ");
+  const auto cells = static_cast<std::int64_t>(scan::CELL_COUNT);
+  if (size < static_cast<std::size_t>(scan::CELL_COUNT)) {
+    note.add(static_cast<std::int64_t>(size))
+        .add(size == 1 ? " byte" : " bytes")
+        .add(", not 1000: ");
+    note.add(color_plane ? "the encoder takes " : "the character pass codes ");
+    if (size + 1 == static_cast<std::size_t>(scan::CELL_COUNT)) {
+      note.add("cell ").add(cells - 1);
+    } else {
+      note.add("cells ").add(static_cast<std::int64_t>(size)).add(" to ").add(cells - 1);
+    }
+    note.add(color_plane ? " as empty" : " with what the colour passes left there");
+  } else if (size <= static_cast<std::size_t>(scan::CELL_COUNT) + 2) {
+    const auto extra = static_cast<std::int64_t>(size) - cells;
+    note.add(static_cast<std::int64_t>(size))
+        .add(" bytes: the encoder reads the first 1000 and ignores the last ");
+    if (extra == 1) {
+      note.add("one");
+    } else {
+      note.add(extra).add(
+          "; if they are a 2-byte header in front (a load address), every cell is read two "
+          "places early");
+    }
+  } else {
+    note.add("more than 1002 bytes: the encoder reads the first 1000 and ignores the rest");
+  }
+  add_note(out, note);
+}
+
+bool recoloring_first(const recoloring& a, const recoloring& b) {
+  if (a.saves != b.saves) return a.saves > b.saves;
+  if (a.from != b.from) return a.from < b.from;
+  return a.to < b.to;
+}
+
+bool cell_change_first(const cell_change& a, const cell_change& b) {
+  if (a.saves != b.saves) return a.saves > b.saves;
+  if (a.cell != b.cell) return a.cell < b.cell;
+  return a.to < b.to;
+}
+
+}  // namespace
+
+void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                   std::span<const color_change> tried, std::size_t top, advice_method method,
+                   advice_base& base, screen_advice& out) {
+  out.note_count = 0;
+  note_size(out, "colors.bin", colors.size(), true);
+  note_size(out, "screen.bin", screen.size(), false);
+
+  static loaded_planes planes;
+  load_planes(colors, screen, planes);
+  const std::span<const std::uint8_t> screen_start =
+      screen.first(std::min<std::size_t>(screen.size(), scan::CELL_COUNT));
+  out.tried_count = std::min(tried.size(), MAX_TRIED);
+  std::copy_n(tried.begin(), out.tried_count, out.tried.begin());
+  std::array<std::uint8_t, scan::CELL_COUNT> changed = planes.colors;
+  if (out.tried_count != 0) {
+    encode_screen(planes.colors, screen_start, base.encoded);
+    out.rle3_bits_before = base.encoded.rle3_size;
+    // All at once: 1=2,2=1 swaps the two colours.
+    std::array<std::uint8_t, 256> to;
+    for (int v = 0; v < 256; ++v) to[v] = static_cast<std::uint8_t>(v);
+    for (std::size_t i = 0; i < out.tried_count; ++i) to[out.tried[i].from] = out.tried[i].to;
+    for (std::uint8_t& cell : changed) cell = to[cell];
+  }
+  prepare_advice(changed, screen_start, method, base);
+  out.method = base.method;
+  out.rle3_bits = base.rle3_bits;
+  if (!base.fixed) {
+    char buffer[NOTE_SIZE];
+    text_builder note(buffer);
+    note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
+                 ? "as the character plane depends on the colours here, "
+                 : "as a 0xFF among cells 1 to 999 of colors.bin moves the walks, ")
+        .add("each what-if is coded again");
+    add_note(out, note);
+  }
+
+  // Recolourings: every value a cell holds, to every colour.
+  std::size_t n = 0;
+  for (int from = 0; from < 256; ++from) {
+    const std::size_t cells = base.value_start[from + 1] - base.value_start[from];
+    if (cells == 0) continue;
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      const std::size_t size = size_with_recoloring(base, static_cast<std::uint8_t>(from),
+                                                    static_cast<std::uint8_t>(to));
+      if (size < base.rle3_bits) {
+        out.recolorings[n++] = {
+            static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), cells, size,
+            static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size)};
+      }
+    }
+  }
+  out.saving_recolorings = n;
+  out.recoloring_count = std::min(n, top);
+  std::partial_sort(out.recolorings.begin(), out.recolorings.begin() + out.recoloring_count,
+                    out.recolorings.begin() + n, recoloring_first);
+
+  // Single cells: every cell, to every colour but its own.
+  n = 0;
+  for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
+    const std::uint8_t from = base.colors[cell];
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      const std::size_t size = size_with_cell(base, cell, static_cast<std::uint8_t>(to));
+      if (size < base.rle3_bits) {
+        out.cell_changes[n++] = {
+            cell, from, static_cast<std::uint8_t>(to), size,
+            static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size)};
+      }
+    }
+  }
+  out.saving_cell_changes = n;
+  out.cell_change_count = std::min(n, top);
+  std::partial_sort(out.cell_changes.begin(), out.cell_changes.begin() + out.cell_change_count,
+                    out.cell_changes.begin() + n, cell_change_first);
+
+  charge_cells(base, out.charges);
+  for (int i = 0; i < scan::CELL_COUNT; ++i) {
+    out.has_bits[i] = base.cell_bits[i] != 0;
+    const std::uint8_t value = base.colors[i];
+    const int pass = scan::color_pass_of(value);
+    out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] =
+        value == 0  ? '.'
+        : pass == 0 ? '-'
+                    : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
+  }
+}
+
+}  // namespace pipeline

@@ -1,0 +1,231 @@
+// The advisor's what-ifs against coding the changed planes again, the
+// charges, and the lists.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+#include "test_folder.h"
+
+namespace {
+
+using scan::CELL_COUNT;
+using testing_support::read_file;
+
+struct planes {
+  std::array<std::uint8_t, CELL_COUNT> colors{};
+  std::vector<std::uint8_t> screen;
+};
+
+planes fixture_planes(const std::string& name) {
+  const auto folder = testing_support::fixture_folder(name);
+  const std::string colors = read_file(folder / "colors.bin");
+  const std::string screen = read_file(folder / "screen.bin");
+  planes p;
+  std::copy_n(colors.begin(), std::min<std::size_t>(colors.size(), CELL_COUNT), p.colors.begin());
+  p.screen.assign(screen.begin(),
+                  screen.begin() + std::min<std::size_t>(screen.size(), CELL_COUNT));
+  return p;
+}
+
+class WhatIfs : public ::testing::Test {
+ protected:
+  std::size_t encoded_size(const std::array<std::uint8_t, CELL_COUNT>& colors,
+                           const std::vector<std::uint8_t>& screen) {
+    pipeline::encode_screen(colors, screen, encoded);
+    return encoded.rle3_size;
+  }
+
+  static pipeline::advice_base base;
+  static pipeline::encoded_screen encoded;
+  static pipeline::screen_advice advice;
+};
+pipeline::advice_base WhatIfs::base;
+pipeline::encoded_screen WhatIfs::encoded;
+pipeline::screen_advice WhatIfs::advice;
+
+// All 16,000 single-cell changes of screens with long runs of '0's (the
+// worst case: one run of 15,001), with passes that write nothing, with
+// runs across pass boundaries (the sample, random colours and text).
+TEST_F(WhatIfs, EveryCellChangeIsTheSizeOfItsEncoding) {
+  for (const char* name : {"sample", "random-text", "worst-case", "ten-sixes"}) {
+    SCOPED_TRACE(name);
+    const planes p = fixture_planes(name);
+    pipeline::prepare_advice(p.colors, p.screen, pipeline::advice_method::incremental, base);
+    ASSERT_EQ(base.method, pipeline::advice_method::incremental);
+    ASSERT_EQ(base.rle3_bits, encoded_size(p.colors, p.screen));
+    int failures = 0;
+    for (std::size_t cell = 0; cell < CELL_COUNT && failures < 5; ++cell) {
+      for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; ++to) {
+        auto changed = p.colors;
+        changed[cell] = static_cast<std::uint8_t>(to);
+        const std::size_t expected = encoded_size(changed, p.screen);
+        const std::size_t got = pipeline::size_with_cell(base, cell, static_cast<std::uint8_t>(to));
+        if (got != expected) {
+          ADD_FAILURE() << "cell " << cell << " from " << int(p.colors[cell]) << " to " << to
+                        << ": " << got << " bits, encoded " << expected;
+          ++failures;
+        }
+      }
+    }
+  }
+}
+
+// Every recolouring of every fixture, whichever way the advisor works it
+// out there, and the same figures when it codes each one again.
+TEST_F(WhatIfs, EveryRecoloringIsTheSizeOfItsEncoding) {
+  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const planes p = fixture_planes(fixture.name);
+    std::vector<std::size_t> sizes;
+    for (const auto method :
+         {pipeline::advice_method::incremental, pipeline::advice_method::reencode}) {
+      pipeline::prepare_advice(p.colors, p.screen, method, base);
+      std::size_t i = 0;
+      for (int from = 0; from < 256; ++from) {
+        if (std::find(p.colors.begin(), p.colors.end(), from) == p.colors.end()) continue;
+        for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; ++to) {
+          const std::size_t got = pipeline::size_with_recoloring(
+              base, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
+          if (method == pipeline::advice_method::reencode) {
+            EXPECT_EQ(got, sizes[i++]) << from << " to " << to;
+            continue;
+          }
+          auto changed = p.colors;
+          std::replace(changed.begin(), changed.end(), static_cast<std::uint8_t>(from),
+                       static_cast<std::uint8_t>(to));
+          EXPECT_EQ(got, encoded_size(changed, p.screen)) << from << " to " << to;
+          sizes.push_back(got);
+        }
+      }
+    }
+  }
+}
+
+// Where a 0xFF past cell 0 moves the walks, or the character plane takes
+// the colour plane's leftovers behind a short screen.bin, each what-if is
+// coded again, and the figures still match.
+TEST_F(WhatIfs, CodesAgainWhereTheWalksOrTheCharacterPlaneMove) {
+  planes sentinel = fixture_planes("sample");
+  sentinel.colors[500] = scan::SENTINEL_BYTE;
+  planes short_screen = fixture_planes("sample");
+  short_screen.screen.resize(600);
+  planes cell_zero = fixture_planes("sample");
+  cell_zero.colors[0] = scan::SENTINEL_BYTE;  // cell 0 is met first whatever it holds
+  const struct {
+    const char* what;
+    const planes& p;
+    pipeline::advice_method method;
+  } cases[] = {
+      {"0xFF in cell 500", sentinel, pipeline::advice_method::reencode},
+      {"600 bytes of screen.bin", short_screen, pipeline::advice_method::reencode},
+      {"0xFF in cell 0", cell_zero, pipeline::advice_method::incremental},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pipeline::prepare_advice(c.p.colors, c.p.screen, pipeline::advice_method::incremental, base);
+    EXPECT_EQ(base.method, c.method);
+    for (const std::size_t cell : {0, 1, 499, 500, 599, 600, 999}) {
+      for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; to += 3) {
+        auto changed = c.p.colors;
+        changed[cell] = static_cast<std::uint8_t>(to);
+        EXPECT_EQ(pipeline::size_with_cell(base, cell, static_cast<std::uint8_t>(to)),
+                  encoded_size(changed, c.p.screen))
+            << "cell " << cell << " to " << to;
+      }
+    }
+  }
+}
+
+TEST_F(WhatIfs, ChargesAddUpToTheSize) {
+  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const planes p = fixture_planes(fixture.name);
+    pipeline::prepare_advice(p.colors, p.screen, pipeline::advice_method::incremental, base);
+    std::array<double, CELL_COUNT> charges;
+    pipeline::charge_cells(base, charges);
+    double sum = 0;
+    for (const double charge : charges) sum += charge;
+    // An empty stream's one code, "1", has no bit to be charged to.
+    const double expected = base.bit_count == 0 ? 0.0 : static_cast<double>(base.rle3_bits);
+    EXPECT_NEAR(sum, expected, 1e-6);
+  }
+}
+
+// 0 and seven '1's: the code 1 of the leading '0' goes to the first bit,
+// the seven characters of 0001000 to the seven '1's.
+TEST_F(WhatIfs, ChargesShareEachCodeAmongTheBitsOfItsRun) {
+  std::array<std::uint8_t, CELL_COUNT> colors{};
+  std::fill_n(colors.begin(), 7, 6);
+  colors[100] = 5;  // 0 in each colour pass: a run of its own in each
+  const std::vector<std::uint8_t> screen(CELL_COUNT, 0);
+  pipeline::prepare_advice(colors, screen, pipeline::advice_method::incremental, base);
+  std::array<double, CELL_COUNT> charges;
+  pipeline::charge_cells(base, charges);
+  // Pass 1: 1111111 0, then passes 2 to 14 a 0 each: with the leading '0'
+  // runs of 1, 7 and 14, coded 1, 0001000 and (count 13) 0001101.
+  EXPECT_EQ(base.rle3_bits, 1u + 7 + 7);
+  EXPECT_DOUBLE_EQ(charges[0], 1.0 + 7.0 / 7);
+  EXPECT_DOUBLE_EQ(charges[6], 1.0);
+  EXPECT_DOUBLE_EQ(charges[100], 7.0);  // all 14 bits of the last run
+  EXPECT_DOUBLE_EQ(charges[7], 0.0);
+}
+
+TEST(RoundCharge, RoundsHalvesUp) {
+  EXPECT_EQ(pipeline::round_charge(0.0), 0);
+  EXPECT_EQ(pipeline::round_charge(0.4999), 0);
+  EXPECT_EQ(pipeline::round_charge(0.5), 1);
+  EXPECT_EQ(pipeline::round_charge(1.0 / 3 + 1.0 / 6), 1);  // a half that sums a hair below
+  EXPECT_EQ(pipeline::round_charge(2.5), 3);
+  EXPECT_EQ(pipeline::round_charge(2.49), 2);
+}
+
+// The lists: only what saves, best first, ties in order, at most `top`,
+// every figure the size of its encoding.
+TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
+  const planes p = fixture_planes("random-text");
+  const std::span<const std::uint8_t> colors(p.colors);
+  for (const std::size_t top : {0, 3, 10000}) {
+    pipeline::advise_screen(colors, p.screen, {}, top, pipeline::advice_method::incremental, base,
+                            advice);
+    EXPECT_EQ(advice.recoloring_count, std::min(top, advice.saving_recolorings));
+    EXPECT_EQ(advice.cell_change_count, std::min(top, advice.saving_cell_changes));
+    for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
+      const pipeline::recoloring& r = advice.recolorings[i];
+      EXPECT_GE(r.saves, 1);
+      EXPECT_EQ(r.saves, std::int64_t(advice.rle3_bits) - std::int64_t(r.rle3_bits));
+      EXPECT_EQ(r.cells, std::size_t(std::count(p.colors.begin(), p.colors.end(), r.from)));
+      if (i > 0) {
+        const pipeline::recoloring& q = advice.recolorings[i - 1];
+        EXPECT_TRUE(q.saves > r.saves ||
+                    (q.saves == r.saves && (q.from < r.from || (q.from == r.from && q.to < r.to))));
+      }
+    }
+    for (std::size_t i = 1; i < advice.cell_change_count; ++i) {
+      const pipeline::cell_change& q = advice.cell_changes[i - 1];
+      const pipeline::cell_change& r = advice.cell_changes[i];
+      EXPECT_TRUE(q.saves > r.saves ||
+                  (q.saves == r.saves && (q.cell < r.cell || (q.cell == r.cell && q.to < r.to))));
+    }
+    for (std::size_t i = 0; i < std::min<std::size_t>(advice.cell_change_count, 50); ++i) {
+      const pipeline::cell_change& c = advice.cell_changes[i];
+      auto changed = p.colors;
+      EXPECT_EQ(c.from, changed[c.cell]);
+      changed[c.cell] = c.to;
+      EXPECT_EQ(c.rle3_bits, encoded_size(changed, p.screen));
+    }
+  }
+  // A --try swap, all at once: the advice is on the swapped screen.
+  const pipeline::color_change swap[] = {{1, 2}, {2, 1}};
+  pipeline::advise_screen(colors, p.screen, swap, 10, pipeline::advice_method::incremental, base,
+                          advice);
+  auto swapped = p.colors;
+  for (std::uint8_t& c : swapped) c = c == 1 ? 2 : c == 2 ? 1 : c;
+  EXPECT_EQ(advice.rle3_bits, encoded_size(swapped, p.screen));
+  EXPECT_EQ(advice.rle3_bits_before, encoded_size(p.colors, p.screen));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// screen-advisor as a user runs it: the advice on a screen worked out by
+// hand, the notes on inputs of other sizes, --try against the encoder's own
+// figure, a wrong command line named, a missing input, and no file written.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::folder_entries;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::temp_folder;
+using testing_support::write_file;
+
+const fs::path SAMPLE = testing_support::fixture_folder("sample");
+const std::string ENCODER = ENCODER_PATH;
+const std::string ADVISOR = ADVISOR_PATH;
+const fs::path EXPECTED = ADVISOR_EXPECTED_DIR;
+const std::string USAGE =
+    "screen-advisor: usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg] | "
+    "--help | --version\n";
+
+class AdvisorRun : public ::testing::Test {
+ protected:
+  void use_sample() {
+    fs::copy_file(SAMPLE / "colors.bin", folder.path() / "colors.bin");
+    fs::copy_file(SAMPLE / "screen.bin", folder.path() / "screen.bin");
+  }
+
+  testing_support::run_result advise(std::vector<std::string> arguments = {}) {
+    testing_support::run_options options;
+    options.arguments = std::move(arguments);
+    return run_program(ADVISOR, folder.path(), options);
+  }
+
+  // The size of the rle3 that screen-encoder writes for the folder's planes.
+  std::size_t encoded_size() {
+    EXPECT_EQ(run_program(ENCODER, folder.path()).exit_status, 0);
+    return read_file(folder.path() / "rle3").size();
+  }
+
+  temp_folder folder;
+};
+
+// Worked out by hand in tests/advisor/README.md.
+TEST_F(AdvisorRun, AdvisesOnASmallKnownScreen) {
+  write_file(folder.path() / "colors.bin", std::string(7, '\6') + std::string(993, '\0'));
+  write_file(folder.path() / "screen.bin", std::string(1000, '\0'));
+  const auto result = advise();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, read_file(EXPECTED / "seven-sixes.txt"));
+  // It writes no file.
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"colors.bin", "screen.bin"}));
+}
+
+TEST_F(AdvisorRun, NotesInputsThatAreNotExactly1000Bytes) {
+  const std::string colors = read_file(SAMPLE / "colors.bin");
+  const std::string screen = read_file(SAMPLE / "screen.bin");
+  const struct {
+    std::string colors, screen;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {std::string("\x00\x04", 2) + colors,
+       screen,
+       {"colors.bin holds 1002 bytes: the encoder reads the first 1000 and ignores the last 2; if "
+        "they are a 2-byte header in front (a load address), every cell is read two places "
+        "early"}},
+      {colors + "x",
+       screen + std::string(5000, 'x'),
+       {"colors.bin holds 1001 bytes: the encoder reads the first 1000 and ignores the last one",
+        "screen.bin holds more than 1002 bytes: the encoder reads the first 1000 and ignores the "
+        "rest"}},
+      {colors.substr(0, 999),
+       screen + "abc",
+       {"colors.bin holds 999 bytes, not 1000: the encoder takes cell 999 as empty",
+        "screen.bin holds more than 1002 bytes: the encoder reads the first 1000 and ignores the "
+        "rest"}},
+      {colors,
+       screen.substr(0, 600),
+       {"screen.bin holds 600 bytes, not 1000: the character pass codes cells 600 to 999 with what "
+        "the colour passes left there",
+        "as the character plane depends on the colours here, each what-if is coded again"}},
+      {"",
+       screen,
+       {"colors.bin holds 0 bytes, not 1000: the encoder takes cells 0 to 999 as empty"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notes[0]);
+    write_file(folder.path() / "colors.bin", c.colors);
+    write_file(folder.path() / "screen.bin", c.screen);
+    const auto result = advise();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::size_t bits = encoded_size();
+    std::string expected = "rle3: " + std::to_string(bits) + " bits, " +
+                           std::to_string((bits + 7) / 8) + " bytes packed eight bits to a byte\n";
+    for (const std::string& note : c.notes) expected += "note: " + note + "\n";
+    EXPECT_TRUE(result.out.starts_with(expected + "\n")) << result.out.substr(0, 600);
+  }
+}
+
+// --try changes the colours first, all at once; the figure after it is the
+// encoder's for the changed planes.
+TEST_F(AdvisorRun, TriesRecoloringsFirst) {
+  use_sample();
+  const auto result = advise({"--try", "14=6,1=2,2=1"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string colors = read_file(SAMPLE / "colors.bin");
+  for (char& c : colors) c = c == 14 ? 6 : c == 1 ? 2 : c == 2 ? 1 : c;
+  write_file(folder.path() / "colors.bin", colors);
+  const std::size_t after = encoded_size();
+  EXPECT_TRUE(result.out.starts_with(
+      "rle3 before --try 14=6,1=2,2=1: 1643 bits, 206 bytes packed eight bits to a byte\n"
+      "rle3 after it: " +
+      std::to_string(after) + " bits, " + std::to_string((after + 7) / 8) + " bytes"))
+      << result.out.substr(0, 300);
+  // The advice that follows is on the changed screen: what it lists first
+  // is what the encoder gives.
+  const std::string head = "single-cell changes that save bits (the best 3 of ";
+  fs::copy_file(SAMPLE / "colors.bin", folder.path() / "colors.bin",
+                fs::copy_options::overwrite_existing);
+  const auto top = advise({"--try=14=6,1=2,2=1", "--top=3"});
+  const std::size_t at = top.out.find(head);
+  ASSERT_NE(at, std::string::npos) << top.out;
+  const std::string row = top.out.substr(top.out.find('\n', top.out.find('\n', at) + 1) + 1, 54);
+  int cell = 0, r = 0, column = 0, from = 0, to = 0, bits = 0;
+  ASSERT_EQ(std::sscanf(row.c_str(), "%d %d %d %d %d %d", &cell, &r, &column, &from, &to, &bits), 6)
+      << row;
+  EXPECT_EQ(static_cast<unsigned char>(colors.at(cell)), from);
+  colors.at(cell) = static_cast<char>(to);
+  write_file(folder.path() / "colors.bin", colors);
+  EXPECT_EQ(encoded_size(), static_cast<std::size_t>(bits));
+}
+
+TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
+  use_sample();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"extra"}, "unexpected argument 'extra'"},
+      {{"--json", "--svg"}, "--json and --svg cannot be used together"},
+      {{"--svg", "--svg"}, "--svg is given twice"},
+      {{"--help", "--json"}, "--help and --json cannot be used together"},
+      {{"--top", "3", "--version"}, "--version stands alone: it takes no other option"},
+      {{"--try"}, "--try needs a list of changes A=B, as in 14=6"},
+      {{"--try", "14"}, "--try: '14' is no change A=B of two colour values from 0 to 255"},
+      {{"--try", "14=6,"}, "--try: '' is no change A=B of two colour values from 0 to 255"},
+      {{"--try=256=1"}, "--try: '256=1' is no change A=B of two colour values from 0 to 255"},
+      {{"--try", "1=x"}, "--try: '1=x' is no change A=B of two colour values from 0 to 255"},
+      {{"--try", "1=2,1=3"}, "--try: colour 1 is changed twice"},
+      {{"--try", "1=2", "--try", "3=4"}, "--try is given twice; give all the changes in one list"},
+      {{"--top"}, "--top needs a number"},
+      {{"--top", "-1"}, "--top: '-1' is not a number from 0 to 16000"},
+      {{"--top=16001"}, "--top: '16001' is not a number from 0 to 16000"},
+      {{"--top", "3", "--top", "4"}, "--top is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const auto result = advise(c.arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, "screen-advisor: " + c.problem + "\n" + USAGE);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(AdvisorRun, FailsAsTheEncoderDoesOnAnInputItCannotRead) {
+  auto result = advise();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-advisor: cannot read colors.bin: No such file or directory\n");
+  EXPECT_EQ(result.out, "");
+  fs::copy_file(SAMPLE / "colors.bin", folder.path() / "colors.bin");
+  fs::create_directory(folder.path() / "screen.bin");
+  result = advise({"--json"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-advisor: cannot read screen.bin: Is a directory\n");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(AdvisorRun, PrintsHelpAndVersionWithoutReadingAFile) {
+  auto result = advise({"--help"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with(USAGE.substr(std::string("screen-advisor: ").size()) + "\n"))
+      << result.out;
+  for (const char* part : {"--try A=B", "--top N", "--json", "--svg", "--version", "Exit status"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  }
+  result = advise({"--version"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, std::string("screen-advisor ") + PROJECT_VERSION + "\n");
+
+  use_sample();
+  testing_support::run_options options;
+  options.output = testing_support::output_kind::full;
+  result = run_program(ADVISOR, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-advisor: cannot write standard output: No space left on device\n");
+}
+
+TEST_F(AdvisorRun, ListsAtMostTopOfEach) {
+  use_sample();
+  auto result = advise({"--top", "0"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find("\n\nrecolourings that save bits: 188, none listed\n\n"
+                            "single-cell changes that save bits: 1696, none listed\n\ncost map"),
+            std::string::npos)
+      << result.out;
+  result = advise({"--top=2"});
+  const std::size_t at = result.out.find("recolourings that save bits (the best 2 of 188):\n");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  // The heading, the header and two rows, then a blank line and the next list.
+  std::string rest = result.out.substr(at);
+  for (int line = 0; line < 4; ++line) rest.erase(0, rest.find('\n') + 1);
+  EXPECT_TRUE(rest.starts_with("\nsingle-cell changes that save bits (the best 2 of 1696):\n"))
+      << rest;
+}
+
+// --svg is one SVG document, and --top leaves it as it is.
+TEST_F(AdvisorRun, DrawsTheCostMapAsOnePicture) {
+  use_sample();
+  const auto result = advise({"--svg"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
+  EXPECT_TRUE(result.out.ends_with("</svg>\n"));
+  EXPECT_NE(result.out.find("<title>rle3: 1643 bits, 206 bytes;"), std::string::npos);
+  EXPECT_EQ(advise({"--svg", "--top", "0"}).out, result.out);
+}
+
+}  // namespace
