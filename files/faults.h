@@ -1,7 +1,8 @@
 // The file layer's test seams: failures that a system gives seldom and
 // never on demand, and the console event that Windows raises on a thread of
-// its own, so that tests can see the file layer handle them. Only tests
-// include this header; the programs leave every seam at its default.
+// its own, so that tests can see the file layer handle them. Outside files/
+// only tests include this header; the programs leave every seam at its
+// default.
 
 #ifndef SCREEN_ENCODER_FILES_FAULTS_H
 #define SCREEN_ENCODER_FILES_FAULTS_H
@@ -18,7 +19,7 @@ struct injected_faults {
   int zero_writes = 0;                   // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
   // Runs before each call that changes a file: a create, a write, a link,
-  // a rename or a remove.
+  // a rename or a remove, the removes of the cleanup on a fatal event too.
   void (*before_each_change)() = nullptr;
 };
 extern injected_faults test_faults;
