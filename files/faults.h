@@ -18,6 +18,12 @@ struct injected_faults {
                                          // version and then of its new one back fail so
   int zero_writes = 0;                   // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
+  // The system shows nothing of a process but whether it runs: on POSIX no
+  // /proc is read, as where there is none or it hides other users'
+  // processes (hidepid=2), and only kill(pid, 0) tells; on Windows
+  // OpenProcess is denied where it would be given, as to another user's
+  // process.
+  bool processes_hidden = false;
   // Runs before each call that changes a file: a create, a write, a link,
   // a rename or a remove, the removes of the cleanup on a fatal event too.
   void (*before_each_change)() = nullptr;

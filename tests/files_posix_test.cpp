@@ -3,6 +3,7 @@
 // symbolic links.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -247,6 +248,65 @@ TEST(FileLayerPosix, AKillInTheCleanupOfASignalLeavesWhatTheNextRunPutsRight) {
       EXPECT_EQ(step, 3);  // both removes made, then it died of the signal
       break;
     }
+  }
+}
+
+TEST(FileLayerPosix, RecoveryCountsAProcessItMayNotSignalAsRunning) {
+  // Where /proc shows nothing of a process (there is none, or it hides
+  // other users' processes), kill(pid, 0) is all there is, and EPERM says
+  // that a process runs, as another user's. The recovery runs in a child as
+  // another user than the live process's: as root, the user nobody, beside
+  // this test's process; else this user, beside init.
+  const passwd* nobody = getpwnam("nobody");
+  const bool as_root = geteuid() == 0;
+  struct stat init;
+  if ((as_root && nobody == nullptr) ||
+      (!as_root && (stat("/proc/1", &init) != 0 || init.st_uid == geteuid()))) {
+    GTEST_SKIP() << "needs root and the user nobody, or an init of another user's";
+  }
+  const pid_t reaped = fork();
+  if (reaped == 0) {
+    _exit(0);
+  }
+  waitpid(reaped, nullptr, 0);
+  const struct {
+    const char* what;
+    pid_t pid;
+    bool gone;
+  } cases[] = {
+      {"another user's live process", as_root ? getpid() : 1, false},
+      {"a process that is gone", reaped, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    if (as_root) {
+      ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const std::string staged = "rle3.tmp" + std::to_string(c.pid) + "-1-0123456789abcdef";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (as_root && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                      setuid(nobody->pw_uid) != 0)) {
+        _exit(100);
+      }
+      if (chdir(folder.path().c_str()) != 0) {
+        _exit(101);
+      }
+      // The torn pair that the staged rle3 would mend.
+      write_file("bits", "1");
+      write_file("rle3", rle3_of("0"));
+      write_file(staged, rle3_of("1"));
+      files::test_faults.processes_hidden = true;
+      _exit(files::recover_stopped_commits("bits", "rle3").finished);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.gone ? 1 : 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of(c.gone ? "1" : "0"));
+    EXPECT_EQ(fs::exists(folder.path() / staged), !c.gone);
   }
 }
 

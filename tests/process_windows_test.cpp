@@ -200,6 +200,50 @@ TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
             (std::vector<std::string>{"bits", "rle3", "screen.bin"}));
 }
 
+TEST(WindowsRecovery, CountsAProcessItMayNotOpenAsRunning) {
+  // OpenProcess is denied to another user's process: it runs all the same,
+  // and the staged rle3 named after it is left alone. The live one is this
+  // runner again, started suspended; no process has an odd id.
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring command_line = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION live = {};
+  ASSERT_TRUE(CreateProcessW(self, command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &live));
+  const struct {
+    const char* what;
+    unsigned long id;
+    bool gone;
+  } cases[] = {
+      {"a process that runs", live.dwProcessId, false},
+      {"no process", 999999999, true},
+  };
+  const fs::path before = fs::current_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    const std::string staged = "rle3.tmp" + std::to_string(c.id) + "-1-0000000000000abc";
+    write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+    write_file(folder.path() / "rle3", "old rle3");
+    write_file(folder.path() / staged, read_file(SAMPLE / "rle3"));
+    fs::current_path(folder.path());
+    files::test_faults.processes_hidden = true;
+    const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
+    files::test_faults = {};
+    fs::current_path(before);
+    EXPECT_EQ(recovered.finished, c.gone ? 1 : 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"),
+              c.gone ? read_file(SAMPLE / "rle3") : std::string("old rle3"));
+    EXPECT_EQ(fs::exists(folder.path() / staged), !c.gone);
+  }
+  TerminateProcess(live.hProcess, 9);
+  WaitForSingleObject(live.hProcess, INFINITE);
+  CloseHandle(live.hThread);
+  CloseHandle(live.hProcess);
+}
+
 // The console handler leaves the file layer held for ever, as it would in a
 // process about to end, so its test runs in a process of its own: this
 // runner again, told so by this variable, which names the folder.
