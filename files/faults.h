@@ -14,8 +14,9 @@ struct injected_faults {
   int backup_error = 0;                  // the link to a pair's old first file fails so
   int copy_error = 0;                    // a copy of a pair's old first file fails so
   int second_replace_error = 0;          // putting a pair's second file in place fails so
-  int put_back_error = 0;                // a roll-back's renames of the first file's old
-                                         // version and then of its new one back fail so
+  int put_back_error = 0;                // a roll-back's rename of the first file's old
+                                         // version back fails so
+  int new_back_error = 0;                // then its rename of the new one back fails so
   int zero_writes = 0;                   // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
   // The system shows nothing of a process but whether it runs: on POSIX no

@@ -147,6 +147,24 @@ TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
   }
 }
 
+TEST_F(FileLayer, LeavesNoOldFirstFileBesideANewOneWhenOnlyThePutBackFails) {
+  // The old bits was kept, but does not go back, and the new one does: no
+  // old bits may stay beside it, to be put back over a later pair.
+  write_file(bits_path, "old bits");
+  write_file(rle3_path, "old rle3");
+  stage_both();
+  files::test_faults.second_replace_error = EACCES;
+  files::test_faults.put_back_error = EIO;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
+  files::test_faults = {};
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_TRUE(committed.first_left_new);
+  EXPECT_FALSE(committed.first_missing);
+  EXPECT_EQ(read_file(bits_path), "new bits");
+  EXPECT_EQ(read_file(rle3_path), "old rle3");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+}
+
 TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
   const struct {
     const char* what;
@@ -418,6 +436,14 @@ TEST_F(FileLayer, RecoveryActsOnlyOnWhatTheFilesProve) {
        old_rle3,
        0,
        0},
+      {"a staged rle3 of a longer bits that starts with the one in place",
+       "11111",
+       old_rle3,
+       {{"rle3.tmp", new_rle3}},
+       "11111",
+       old_rle3,
+       0,
+       0},
       {"a staged rle3 that is no run code",
        new_bits,
        old_rle3,
@@ -496,6 +522,7 @@ TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEith
   ASSERT_EQ(files::stage_file(rle3_path.c_str(), bytes_of(rle3_of("1")), rle3), 0);
   files::test_faults.second_replace_error = EACCES;
   files::test_faults.put_back_error = EIO;
+  files::test_faults.new_back_error = EIO;
   const files::commit_result committed = files::commit_pair(bits, rle3);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
@@ -523,6 +550,7 @@ TEST_F(FileLayer, TakesOnlyWholeRunIdsOfItsOwnShape) {
   const std::vector<std::string> kept = {
       "rle3.tmp",                                               // no id
       "rle3.tmp1000000000-",                                    // an empty id
+      "rle3.tmp1000000000--0123456789abcdef",                   // an empty start time
       "rle3.tmp1000000000-1-0123456789abcdef0",                 // a random part too long
       "rle3.tmp1000000000-1-0123456789abcde",                   // too short
       "rle3.tmp1000000000_1-0123456789abcdef",                  // wrongly separated
