@@ -515,6 +515,36 @@ TEST_F(FileLayer, LeavesAStoppedCommitWhoseSecondFileCannotBePutInPlace) {
   }
 }
 
+TEST_F(FileLayer, TellsOfAStoppedCommitAndChangesNothing) {
+  // What the decoder asks: the names stay as found, stale ones too.
+  const struct {
+    const char* what;
+    std::string bits, rle3, staged_rle3;
+    bool stopped;
+  } cases[] = {
+      {"a commit stopped between its renames", "1111", rle3_of("0"), rle3_of("1111"), true},
+      {"stale names beside a pair that agrees", "0", rle3_of("0"), rle3_of("1111"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      fs::remove(entry.path());
+    }
+    write_file(bits_path, c.bits);
+    write_file(rle3_path, c.rle3);
+    write_file(folder.path() / ("rle3.tmp" + GONE), c.staged_rle3);
+    write_file(folder.path() / ("bits.tmp" + GONE), "1111");
+    write_file(folder.path() / ("bits.old" + GONE), "0");
+    const std::vector<std::string> before = entries();
+    const fs::path here = fs::current_path();
+    fs::current_path(folder.path());
+    EXPECT_EQ(files::stopped_commit_in_folder("bits", "rle3"), c.stopped);
+    fs::current_path(here);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(read_file(rle3_path), c.rle3);
+  }
+}
+
 TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEitherBack) {
   write_file(bits_path, "0");
   write_file(rle3_path, rle3_of("0"));
