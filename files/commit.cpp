@@ -123,7 +123,7 @@ rolled roll_back_first(const char* first, const char* staged, const char* kept) 
     return rolled::back;  // there was no old file: none is the old state
   }
   if (test_faults.put_back_error != 0 || replace(kept, first) != 0) {
-    const bool new_again = test_faults.put_back_error == 0 && replace(staged, first) == 0;
+    const bool new_again = test_faults.new_back_error == 0 && replace(staged, first) == 0;
     return new_again ? rolled::still_new : rolled::missing;
   }
   return rolled::back;

@@ -1,7 +1,8 @@
 // The file layer's test seams: failures that a system gives seldom and
 // never on demand, and the console event that Windows raises on a thread of
-// its own, so that tests can see the file layer handle them. Only tests
-// include this header; the programs leave every seam at its default.
+// its own, so that tests can see the file layer handle them. Outside files/
+// only tests include this header; the programs leave every seam at its
+// default.
 
 #ifndef SCREEN_ENCODER_FILES_FAULTS_H
 #define SCREEN_ENCODER_FILES_FAULTS_H
@@ -13,12 +14,19 @@ struct injected_faults {
   int backup_error = 0;                  // the link to a pair's old first file fails so
   int copy_error = 0;                    // a copy of a pair's old first file fails so
   int second_replace_error = 0;          // putting a pair's second file in place fails so
-  int put_back_error = 0;                // a roll-back's renames of the first file's old
-                                         // version and then of its new one back fail so
+  int put_back_error = 0;                // a roll-back's rename of the first file's old
+                                         // version back fails so
+  int new_back_error = 0;                // then its rename of the new one back fails so
   int zero_writes = 0;                   // this many writes take no byte, as a full device may
   void (*between_replaces)() = nullptr;  // runs between a pair's two replaces
+  // The system shows nothing of a process but whether it runs: on POSIX no
+  // /proc is read, as where there is none or it hides other users'
+  // processes (hidepid=2), and only kill(pid, 0) tells; on Windows
+  // OpenProcess is denied where it would be given, as to another user's
+  // process.
+  bool processes_hidden = false;
   // Runs before each call that changes a file: a create, a write, a link,
-  // a rename or a remove.
+  // a rename or a remove, the removes of the cleanup on a fatal event too.
   void (*before_each_change)() = nullptr;
 };
 extern injected_faults test_faults;

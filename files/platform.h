@@ -28,8 +28,9 @@ int prepare_standard_streams();
 // catch (any signal whose default action ends the process; a console's
 // Ctrl-C, Ctrl-Break, close, logoff or shutdown), before it ends as it
 // would have. Events the caller had set to be ignored or to be handled stay
-// so. `cleanup` may only call remove_file. Once it has run, no hold is given
-// again: the process ends without going on to change files.
+// so. `cleanup` may only call remove_file, and the test seam's hook. Once
+// it has run, no hold is given again: the process ends without going on to
+// change files.
 void on_fatal_event(void (*cleanup)());
 
 // Has this thread do what the system does on a console event that ends the

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "faults.h"
 #include "platform.h"
 
 namespace files::platform {
@@ -197,12 +198,14 @@ bool process_is_gone(long id, unsigned long long start_time) {
   }
   char state = 0;
   unsigned long long start = 0;
-  if (process_status(id, state, start)) {
+  if (!test_faults.processes_hidden && process_status(id, state, start)) {
     // A zombie ran to its end and only waits for its parent to see it;
     // another start time is another process under a reused id.
     return state == 'Z' || state == 'X' || (start_time != 0 && start != start_time);
   }
-  // No /proc: EPERM says it runs, as another user's.
+  // No /proc, or none for another user's process (hidepid=2): whether it
+  // can be signalled is all there is, and EPERM says it runs, as another
+  // user's.
   return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "faults.h"
 #include "platform.h"
 
 namespace files::platform {
@@ -239,8 +240,12 @@ bool process_is_gone(long id, unsigned long long start_time) {
   if (id <= 0 || id > static_cast<long>(ULONG_MAX >> 1)) {
     return true;
   }
-  const HANDLE process =
-      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process != nullptr && test_faults.processes_hidden) {
+    CloseHandle(process);
+    process = nullptr;
+    SetLastError(ERROR_ACCESS_DENIED);
+  }
   if (process == nullptr) {
     // Access denied: it runs, as someone else's.
     return GetLastError() == ERROR_INVALID_PARAMETER;

@@ -34,12 +34,13 @@ bool remember_staged(staged_file& staged) {
   return false;
 }
 
-// The last staged goes first, as discard_file() promises.
+// The last staged goes first, as discard_file() promises. Through the test
+// seam, so that a test can stop it between two removes.
 void remove_staged_files() {
   for (int i = MAX_STAGED - 1; i >= 0; --i) {
     staged_file* staged = staged_files[i];
     if (staged != nullptr && staged->temp_name[0] != '\0') {
-      platform::remove_file(staged->temp_name);
+      remove_name(staged->temp_name);
     }
   }
 }

@@ -664,6 +664,47 @@ TEST_F(EncoderRun, PutsRightWhatARunKilledAtAnyStepLeft) {
   }
 }
 
+TEST_F(EncoderRun, AKillBetweenTheRemovesOfAFailedRunLeavesWhatTheNextRunPutsRight) {
+  // A run whose map cannot be printed discards both staged files, the
+  // staged rle3 first. strace kills it at its first or its second remove:
+  // no staged rle3 is ever left alone beside the old pair, and the next
+  // run, which fails too, leaves that pair and nothing else.
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  const fs::path old_pair = testing_support::fixture_folder("ten-sixes");
+  use_fixture("sample");
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE("killed at remove " + std::to_string(nth));
+    write_file(folder.path() / "bits", read_file(old_pair / "bits"));
+    write_file(folder.path() / "rle3", read_file(old_pair / "rle3"));
+    run_options options;
+    options.output = testing_support::output_kind::full;
+    options.arguments = {"-o",   "/dev/null",
+                         "-e",   "trace=unlink,unlinkat",
+                         "-e",   "inject=unlink,unlinkat:signal=KILL:when=" + std::to_string(nth),
+                         ENCODER};
+    EXPECT_EQ(run_program(strace, folder.path(), options).signal, SIGKILL);
+    int staged_bits = 0, staged_rle3 = 0;
+    for (const std::string& name : folder_entries(folder.path())) {
+      staged_bits += name.starts_with("bits.tmp");
+      staged_rle3 += name.starts_with("rle3.tmp");
+    }
+    EXPECT_EQ(staged_bits + staged_rle3, 3 - nth);
+    EXPECT_LE(staged_rle3, staged_bits);
+
+    fs::rename(folder.path() / "colors.bin", folder.path() / "colors.bin.away");
+    const auto next = run();
+    fs::rename(folder.path() / "colors.bin.away", folder.path() / "colors.bin");
+    EXPECT_EQ(next.err, "screen-encoder: cannot read colors.bin: No such file or directory\n");
+    EXPECT_EQ(output("bits"), read_file(old_pair / "bits"));
+    EXPECT_EQ(output("rle3"), read_file(old_pair / "rle3"));
+    EXPECT_EQ(folder_entries(folder.path()),
+              (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  }
+}
+
 TEST_F(EncoderRun, LeavesTheFilesOfLiveRunsAndOfOthersAlone) {
   use_fixture("ten-sixes");
   const std::string live = std::to_string(getpid()) + "-00000000000000ab";

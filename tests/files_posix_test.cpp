@@ -3,6 +3,7 @@
 // symbolic links.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -180,6 +181,133 @@ TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
     EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of(c.gone ? "1" : "0"));
   }
   waitpid(zombie, nullptr, 0);
+}
+
+int changes_left = 0;
+
+// Stages a new pair over the old one in `folder` and is then sent SIGTERM,
+// whose cleanup removes both staged files; SIGKILL ends it before its
+// `step`th change of a file from then on.
+[[noreturn]] void stage_then_signal(const fs::path& folder, const std::string& bits,
+                                    const std::string& rle3, int step) {
+  if (chdir(folder.c_str()) != 0 || files::prepare_process() != 0) {
+    _exit(100);
+  }
+  static files::staged_file staged_bits;
+  static files::staged_file staged_rle3;
+  if (files::stage_file("bits", {bits.data(), bits.size()}, staged_bits) != 0 ||
+      files::stage_file("rle3", {rle3.data(), rle3.size()}, staged_rle3) != 0) {
+    _exit(101);
+  }
+  changes_left = step;
+  files::test_faults.before_each_change = [] {
+    if (--changes_left == 0) {
+      kill(getpid(), SIGKILL);
+    }
+  };
+  raise(SIGTERM);
+  _exit(102);  // SIGTERM should have ended it
+}
+
+TEST(FileLayerPosix, AKillInTheCleanupOfASignalLeavesWhatTheNextRunPutsRight) {
+  // Killed before, between or after the cleanup's two removes: the staged
+  // rle3 goes first, so that no staged rle3 is ever left alone beside the
+  // old pair, and the next run's recovery leaves that pair and nothing else.
+  const std::string old_bits = "0101", new_bits = "1111111111";
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed before change " + std::to_string(step));
+    ASSERT_LT(step, 10);
+    temp_folder folder;
+    write_file(folder.path() / "bits", old_bits);
+    write_file(folder.path() / "rle3", rle3_of(old_bits));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      stage_then_signal(folder.path(), new_bits, rle3_of(new_bits), step);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    int staged_bits = 0, staged_rle3 = 0;
+    for (const std::string& name : folder_entries(folder.path())) {
+      staged_bits += name.starts_with("bits.tmp");
+      staged_rle3 += name.starts_with("rle3.tmp");
+      // The child may have the run id of this process, which staged
+      // before: the names as a process that is gone left them.
+      if (name.size() > 8) {
+        fs::rename(folder.path() / name,
+                   folder.path() / (name.substr(0, 8) + "1000000000-1-0123456789abcdef"));
+      }
+    }
+    EXPECT_LE(staged_rle3, staged_bits);
+    recover_in(folder.path());
+    EXPECT_EQ(read_file(folder.path() / "bits"), old_bits);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of(old_bits));
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+    if (WTERMSIG(status) == SIGTERM) {
+      EXPECT_EQ(step, 3);  // both removes made, then it died of the signal
+      break;
+    }
+  }
+}
+
+TEST(FileLayerPosix, RecoveryCountsAProcessItMayNotSignalAsRunning) {
+  // Where /proc shows nothing of a process (there is none, or it hides
+  // other users' processes), kill(pid, 0) is all there is, and EPERM says
+  // that a process runs, as another user's. The recovery runs in a child as
+  // another user than the live process's: as root, the user nobody, beside
+  // this test's process; else this user, beside init.
+  const passwd* nobody = getpwnam("nobody");
+  const bool as_root = geteuid() == 0;
+  struct stat init;
+  if ((as_root && nobody == nullptr) ||
+      (!as_root && (stat("/proc/1", &init) != 0 || init.st_uid == geteuid()))) {
+    GTEST_SKIP() << "needs root and the user nobody, or an init of another user's";
+  }
+  const pid_t reaped = fork();
+  if (reaped == 0) {
+    _exit(0);
+  }
+  waitpid(reaped, nullptr, 0);
+  const struct {
+    const char* what;
+    pid_t pid;
+    bool gone;
+  } cases[] = {
+      {"another user's live process", as_root ? getpid() : 1, false},
+      {"a process that is gone", reaped, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    if (as_root) {
+      ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const std::string staged = "rle3.tmp" + std::to_string(c.pid) + "-1-0123456789abcdef";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (as_root && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                      setuid(nobody->pw_uid) != 0)) {
+        _exit(100);
+      }
+      if (chdir(folder.path().c_str()) != 0) {
+        _exit(101);
+      }
+      // The torn pair that the staged rle3 would mend.
+      write_file("bits", "1");
+      write_file("rle3", rle3_of("0"));
+      write_file(staged, rle3_of("1"));
+      files::test_faults.processes_hidden = true;
+      _exit(files::recover_stopped_commits("bits", "rle3").finished);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.gone ? 1 : 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of(c.gone ? "1" : "0"));
+    EXPECT_EQ(fs::exists(folder.path() / staged), !c.gone);
+  }
 }
 
 TEST(FileLayerPosix, RecoveryLeavesPlantedAndForeignNamesAlone) {

@@ -147,6 +147,24 @@ TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
   }
 }
 
+TEST_F(FileLayer, LeavesNoOldFirstFileBesideANewOneWhenOnlyThePutBackFails) {
+  // The old bits was kept, but does not go back, and the new one does: no
+  // old bits may stay beside it, to be put back over a later pair.
+  write_file(bits_path, "old bits");
+  write_file(rle3_path, "old rle3");
+  stage_both();
+  files::test_faults.second_replace_error = EACCES;
+  files::test_faults.put_back_error = EIO;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
+  files::test_faults = {};
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_TRUE(committed.first_left_new);
+  EXPECT_FALSE(committed.first_missing);
+  EXPECT_EQ(read_file(bits_path), "new bits");
+  EXPECT_EQ(read_file(rle3_path), "old rle3");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+}
+
 TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
   const struct {
     const char* what;
@@ -394,6 +412,14 @@ TEST_F(FileLayer, RecoveryActsOnlyOnWhatTheFilesProve) {
        newer_rle3,
        0,
        0},
+      {"a lone staged rle3 beside the old pair, as a kill between two discards leaves it",
+       old_bits,
+       old_rle3,
+       {{"rle3.tmp", new_rle3}},
+       old_bits,
+       old_rle3,
+       0,
+       0},
       {"a stale staged rle3 beside a torn pair",
        newer_bits,
        old_rle3,
@@ -407,6 +433,14 @@ TEST_F(FileLayer, RecoveryActsOnlyOnWhatTheFilesProve) {
        old_rle3,
        {{"bits.old", newer_bits}},
        none,
+       old_rle3,
+       0,
+       0},
+      {"a staged rle3 of a longer bits that starts with the one in place",
+       "11111",
+       old_rle3,
+       {{"rle3.tmp", new_rle3}},
+       "11111",
        old_rle3,
        0,
        0},
@@ -481,6 +515,36 @@ TEST_F(FileLayer, LeavesAStoppedCommitWhoseSecondFileCannotBePutInPlace) {
   }
 }
 
+TEST_F(FileLayer, TellsOfAStoppedCommitAndChangesNothing) {
+  // What the decoder asks: the names stay as found, stale ones too.
+  const struct {
+    const char* what;
+    std::string bits, rle3, staged_rle3;
+    bool stopped;
+  } cases[] = {
+      {"a commit stopped between its renames", "1111", rle3_of("0"), rle3_of("1111"), true},
+      {"stale names beside a pair that agrees", "0", rle3_of("0"), rle3_of("1111"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      fs::remove(entry.path());
+    }
+    write_file(bits_path, c.bits);
+    write_file(rle3_path, c.rle3);
+    write_file(folder.path() / ("rle3.tmp" + GONE), c.staged_rle3);
+    write_file(folder.path() / ("bits.tmp" + GONE), "1111");
+    write_file(folder.path() / ("bits.old" + GONE), "0");
+    const std::vector<std::string> before = entries();
+    const fs::path here = fs::current_path();
+    fs::current_path(folder.path());
+    EXPECT_EQ(files::stopped_commit_in_folder("bits", "rle3"), c.stopped);
+    fs::current_path(here);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(read_file(rle3_path), c.rle3);
+  }
+}
+
 TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEitherBack) {
   write_file(bits_path, "0");
   write_file(rle3_path, rle3_of("0"));
@@ -488,6 +552,7 @@ TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEith
   ASSERT_EQ(files::stage_file(rle3_path.c_str(), bytes_of(rle3_of("1")), rle3), 0);
   files::test_faults.second_replace_error = EACCES;
   files::test_faults.put_back_error = EIO;
+  files::test_faults.new_back_error = EIO;
   const files::commit_result committed = files::commit_pair(bits, rle3);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
@@ -515,6 +580,7 @@ TEST_F(FileLayer, TakesOnlyWholeRunIdsOfItsOwnShape) {
   const std::vector<std::string> kept = {
       "rle3.tmp",                                               // no id
       "rle3.tmp1000000000-",                                    // an empty id
+      "rle3.tmp1000000000--0123456789abcdef",                   // an empty start time
       "rle3.tmp1000000000-1-0123456789abcdef0",                 // a random part too long
       "rle3.tmp1000000000-1-0123456789abcde",                   // too short
       "rle3.tmp1000000000_1-0123456789abcdef",                  // wrongly separated

@@ -200,6 +200,50 @@ TEST_F(WindowsRun, FinishesTheCommitOfAStoppedRunBeforeAnythingElse) {
             (std::vector<std::string>{"bits", "rle3", "screen.bin"}));
 }
 
+TEST(WindowsRecovery, CountsAProcessItMayNotOpenAsRunning) {
+  // OpenProcess is denied to another user's process: it runs all the same,
+  // and the staged rle3 named after it is left alone. The live one is this
+  // runner again, started suspended; no process has an odd id.
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring command_line = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION live = {};
+  ASSERT_TRUE(CreateProcessW(self, command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &live));
+  const struct {
+    const char* what;
+    unsigned long id;
+    bool gone;
+  } cases[] = {
+      {"a process that runs", live.dwProcessId, false},
+      {"no process", 999999999, true},
+  };
+  const fs::path before = fs::current_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    const std::string staged = "rle3.tmp" + std::to_string(c.id) + "-1-0000000000000abc";
+    write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+    write_file(folder.path() / "rle3", "old rle3");
+    write_file(folder.path() / staged, read_file(SAMPLE / "rle3"));
+    fs::current_path(folder.path());
+    files::test_faults.processes_hidden = true;
+    const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
+    files::test_faults = {};
+    fs::current_path(before);
+    EXPECT_EQ(recovered.finished, c.gone ? 1 : 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"),
+              c.gone ? read_file(SAMPLE / "rle3") : std::string("old rle3"));
+    EXPECT_EQ(fs::exists(folder.path() / staged), !c.gone);
+  }
+  TerminateProcess(live.hProcess, 9);
+  WaitForSingleObject(live.hProcess, INFINITE);
+  CloseHandle(live.hThread);
+  CloseHandle(live.hProcess);
+}
+
 // The console handler leaves the file layer held for ever, as it would in a
 // process about to end, so its test runs in a process of its own: this
 // runner again, told so by this variable, which names the folder.
@@ -275,40 +319,56 @@ TEST(WindowsLock, ARunTakesTheLockThatAKilledHolderAbandoned) {
     write_file("held", lock.held ? "held" : "not held");
     Sleep(INFINITE);
   }
-  temp_folder folder;
-  const std::string stopped = "999999999-1-0000000000000abc";
-  fs::copy_file(SAMPLE / "screen.bin", folder.path() / "screen.bin");
-  write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
-  write_file(folder.path() / "rle3", "old rle3");
-  write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));
-  wchar_t self[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-  SetEnvironmentVariableW(LOCK_CHILD, folder.path().wstring().c_str());
-  std::wstring command_line = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsLock.*";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION holder = {};
-  const BOOL started = CreateProcessW(self, command_line.data(), nullptr, nullptr, FALSE, 0,
-                                      nullptr, nullptr, &startup, &holder);
-  SetEnvironmentVariableW(LOCK_CHILD, nullptr);
-  ASSERT_TRUE(started);
-  for (int tries = 0; tries < 1000 && !fs::exists(folder.path() / "held"); ++tries) {
-    Sleep(10);
+  // Killed before the run starts, the holder takes the lock with it; killed
+  // while the run waits, it leaves the run a lock that the system reports
+  // abandoned, and the run's all the same.
+  for (const bool while_waiting : {false, true}) {
+    SCOPED_TRACE(while_waiting ? "killed while the run waits" : "killed before the run");
+    temp_folder folder;
+    const std::string stopped = "999999999-1-0000000000000abc";
+    fs::copy_file(SAMPLE / "screen.bin", folder.path() / "screen.bin");
+    write_file(folder.path() / "bits", read_file(SAMPLE / "bits"));
+    write_file(folder.path() / "rle3", "old rle3");
+    write_file(folder.path() / ("rle3.tmp" + stopped), read_file(SAMPLE / "rle3"));
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    SetEnvironmentVariableW(LOCK_CHILD, folder.path().wstring().c_str());
+    std::wstring command_line = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsLock.*";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder = {};
+    const BOOL started = CreateProcessW(self, command_line.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &holder);
+    SetEnvironmentVariableW(LOCK_CHILD, nullptr);
+    ASSERT_TRUE(started);
+    for (int tries = 0; tries < 1000 && !fs::exists(folder.path() / "held"); ++tries) {
+      Sleep(10);
+    }
+    Sleep(50);
+    EXPECT_EQ(read_file(folder.path() / "held"), "held");
+    fs::remove(folder.path() / "held");
+    run_result result;
+    std::thread run;
+    if (while_waiting) {
+      run = std::thread([&] { result = run_program(ENCODER, folder.path()); });
+      Sleep(500);  // well inside the run's two seconds of patience
+    }
+    TerminateProcess(holder.hProcess, 9);
+    WaitForSingleObject(holder.hProcess, INFINITE);
+    CloseHandle(holder.hThread);
+    CloseHandle(holder.hProcess);
+    if (while_waiting) {
+      run.join();
+    } else {
+      result = run_program(ENCODER, folder.path());
+    }
+    EXPECT_EQ(result.exit_status, 1u);
+    EXPECT_EQ(result.err,
+              "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
+              "its pair\r\n"
+              "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
+    EXPECT_EQ(read_file(folder.path() / "rle3"), read_file(SAMPLE / "rle3"));
   }
-  Sleep(50);
-  EXPECT_EQ(read_file(folder.path() / "held"), "held");
-  TerminateProcess(holder.hProcess, 9);
-  WaitForSingleObject(holder.hProcess, INFINITE);
-  CloseHandle(holder.hThread);
-  CloseHandle(holder.hProcess);
-  fs::remove(folder.path() / "held");
-  const run_result result = run_program(ENCODER, folder.path());
-  EXPECT_EQ(result.exit_status, 1u);
-  EXPECT_EQ(result.err,
-            "screen-encoder: finished the commit of a run that was stopped: bits and rle3 are "
-            "its pair\r\n"
-            "screen-encoder: cannot read colors.bin: No such file or directory\r\n");
-  EXPECT_EQ(read_file(folder.path() / "rle3"), read_file(SAMPLE / "rle3"));
 }
 
 }  // namespace
