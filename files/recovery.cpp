@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "changes.h"
 #include "files.h"
@@ -18,17 +19,26 @@
 namespace files {
 namespace {
 
-// The largest first file of a pair: "bits" holds at most 15,000 bits.
+// The largest files of a pair: "bits" holds at most 15,000 bits, and
+// "rle3" codes them in at most max_run_code_size() characters.
 constexpr std::size_t LARGEST_FIRST = 15000;
+constexpr std::size_t LARGEST_FILE = runcode::max_run_code_size(LARGEST_FIRST);
 
 // A file's bytes, as far as they can be proven: read only from a regular
-// file, never through a link or from a FIFO.
+// file, never through a link or from a FIFO, and whole.
 struct file_bytes {
-  bool read = false;  // a regular file of at most LARGEST_FIRST + 1 bytes was read
+  bool read = false;  // a regular file of at most LARGEST_FILE bytes was read whole
   std::size_t size = 0;
-  char bytes[LARGEST_FIRST + 1];
+  char bytes[LARGEST_FILE + 1];  // one byte more tells a larger file
   std::span<const char> view() const { return {bytes, size}; }
 };
+
+// The files read to judge leftovers, kept apart from recovery_state, which
+// each call starts afresh: clearing them would cost a run more than the
+// rest of its recovery.
+file_bytes present_first_bytes;
+file_bytes present_second_bytes;
+file_bytes leftover_bytes;
 
 void read_proven(const char* name, bool own_only, file_bytes& out) {
   out.read = false;
@@ -48,7 +58,7 @@ void read_proven(const char* name, bool own_only, file_bytes& out) {
     out.size += got;
   }
   platform::close_file(fd);
-  out.read = error == 0;
+  out.read = error == 0 && out.size <= LARGEST_FILE;
 }
 
 // True when `second` is the run code of `first`: it decodes to exactly
@@ -67,9 +77,9 @@ bool codes(const file_bytes& second, const file_bytes& first) {
 struct recovery_state {
   const char* first;
   const char* second;
-  file_bytes present_first;
-  file_bytes present_second;
-  file_bytes leftover;
+  file_bytes* present_first = &present_first_bytes;
+  file_bytes* present_second = &present_second_bytes;
+  file_bytes* leftover = &leftover_bytes;
   bool agrees = false;             // the present pair agrees: nothing is to be put in place
   bool looked = false;             // the present pair has been read
   bool finish_only_check = false;  // stopped_commit_in_folder(): change nothing
@@ -85,9 +95,9 @@ void look_at_pair(recovery_state& state) {
     return;
   }
   state.looked = true;
-  read_proven(state.first, false, state.present_first);
-  read_proven(state.second, false, state.present_second);
-  state.agrees = codes(state.present_second, state.present_first) ||
+  read_proven(state.first, false, *state.present_first);
+  read_proven(state.second, false, *state.present_second);
+  state.agrees = codes(*state.present_second, *state.present_first) ||
                  (!platform::name_exists(state.first) && !platform::name_exists(state.second));
 }
 
@@ -120,8 +130,8 @@ void visit_staged(const char* entry, void* context) {
   if (is_stopped_runs(entry, state.second, STAGED_TAG, id)) {
     look_at_pair(state);
     if (!state.agrees) {
-      read_proven(entry, true, state.leftover);
-      if (codes(state.leftover, state.present_first)) {
+      read_proven(entry, true, *state.leftover);
+      if (codes(*state.leftover, *state.present_first)) {
         if (state.finish_only_check) {
           state.found_stopped_commit = true;
           return;
@@ -130,7 +140,7 @@ void visit_staged(const char* entry, void* context) {
         if (error == 0) {
           ++state.result.finished;
           state.agrees = true;
-          state.present_second = state.leftover;
+          std::swap(state.present_second, state.leftover);  // now in place
         } else {
           // Left as found, for a run to finish once the way is clear.
           state.result.error = error;
@@ -157,8 +167,8 @@ void visit_kept(const char* entry, void* context) {
   }
   look_at_pair(state);
   if (!state.agrees) {
-    read_proven(entry, true, state.leftover);
-    if (codes(state.present_second, state.leftover) && replace(entry, state.first) == 0) {
+    read_proven(entry, true, *state.leftover);
+    if (codes(*state.present_second, *state.leftover) && replace(entry, state.first) == 0) {
       ++state.result.undone;
       state.agrees = true;
       return;

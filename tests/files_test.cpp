@@ -331,6 +331,13 @@ TEST_F(FileLayer, RecoveryActsOnlyOnWhatTheFilesProve) {
   const std::string old_bits = "0101", new_bits = "1111111111", newer_bits = "110";
   const std::string old_rle3 = rle3_of(old_bits), new_rle3 = rle3_of(new_bits),
                     newer_rle3 = rle3_of(newer_bits);
+  // Runs of two bits cost three characters each: an rle3 half as long
+  // again as its bits, longer than any bits.
+  std::string long_bits = "0";
+  while (long_bits.size() + 4 <= 15000) {
+    long_bits += "1100";
+  }
+  const std::string long_rle3 = rle3_of(long_bits);
   const std::string none = "none";
   const struct {
     const char* what;
@@ -369,6 +376,14 @@ TEST_F(FileLayer, RecoveryActsOnlyOnWhatTheFilesProve) {
        {{"rle3.tmp", new_rle3}},
        new_bits,
        new_rle3,
+       1,
+       0},
+      {"bits replaced, its rle3 longer than any bits",
+       long_bits,
+       old_rle3,
+       {{"rle3.tmp", long_rle3}, {"bits.old", old_bits}},
+       long_bits,
+       long_rle3,
        1,
        0},
       {"both replaced", new_bits, new_rle3, {{"bits.old", old_bits}}, new_bits, new_rle3, 0, 0},
