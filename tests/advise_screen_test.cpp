@@ -47,13 +47,44 @@ pipeline::advice_base WhatIfs::base;
 pipeline::encoded_screen WhatIfs::encoded;
 pipeline::screen_advice WhatIfs::advice;
 
+planes with(planes p, void (*change)(planes&)) {
+  change(p);
+  return p;
+}
+
 // All 16,000 single-cell changes of screens with long runs of '0's (the
 // worst case: one run of 15,001), with passes that write nothing, with
-// runs across pass boundaries (the sample, random colours and text).
+// runs across pass boundaries (the sample, random colours and text), with
+// values above 15, with a 0xFF in cell 0, which every walk meets first,
+// and with no character bit, where the stream ends in the bits of the
+// colour passes and the edits reach its last bit and its last run.
 TEST_F(WhatIfs, EveryCellChangeIsTheSizeOfItsEncoding) {
-  for (const char* name : {"sample", "random-text", "worst-case", "ten-sixes"}) {
-    SCOPED_TRACE(name);
-    const planes p = fixture_planes(name);
+  const struct {
+    const char* what;
+    planes p;
+  } cases[] = {
+      {"sample", fixture_planes("sample")},
+      {"random-text", fixture_planes("random-text")},
+      {"worst-case", fixture_planes("worst-case")},
+      {"ten-sixes", fixture_planes("ten-sixes")},
+      {"high-values", fixture_planes("high-values")},
+      {"sample, 0xFF in cell 0",
+       with(fixture_planes("sample"), [](planes& p) { p.colors[0] = scan::SENTINEL_BYTE; })},
+      {"sample over an empty screen.bin",
+       with(fixture_planes("sample"),
+            [](planes& p) { std::fill(p.screen.begin(), p.screen.end(), 0); })},
+      {"sample over an empty screen.bin, ending in a lone '1' of pass 14",
+       with(fixture_planes("sample"),
+            [](planes& p) {
+              std::fill(p.screen.begin(), p.screen.end(), 0);
+              const scan::walk& last_pass =
+                  *scan::table_walk(scan::strides[scan::COLOR_PASS_COUNT]);
+              p.colors[last_pass.back()] =
+                  static_cast<std::uint8_t>(scan::color_order[scan::COLOR_PASS_COUNT]);
+            })},
+  };
+  for (const auto& [what, p] : cases) {
+    SCOPED_TRACE(what);
     pipeline::prepare_advice(p.colors, p.screen, pipeline::advice_method::incremental, base);
     ASSERT_EQ(base.method, pipeline::advice_method::incremental);
     ASSERT_EQ(base.rle3_bits, encoded_size(p.colors, p.screen));
@@ -109,25 +140,19 @@ TEST_F(WhatIfs, EveryRecoloringIsTheSizeOfItsEncoding) {
 // the colour plane's leftovers behind a short screen.bin, each what-if is
 // coded again, and the figures still match.
 TEST_F(WhatIfs, CodesAgainWhereTheWalksOrTheCharacterPlaneMove) {
-  planes sentinel = fixture_planes("sample");
-  sentinel.colors[500] = scan::SENTINEL_BYTE;
-  planes short_screen = fixture_planes("sample");
-  short_screen.screen.resize(600);
-  planes cell_zero = fixture_planes("sample");
-  cell_zero.colors[0] = scan::SENTINEL_BYTE;  // cell 0 is met first whatever it holds
   const struct {
     const char* what;
-    const planes& p;
-    pipeline::advice_method method;
+    planes p;
   } cases[] = {
-      {"0xFF in cell 500", sentinel, pipeline::advice_method::reencode},
-      {"600 bytes of screen.bin", short_screen, pipeline::advice_method::reencode},
-      {"0xFF in cell 0", cell_zero, pipeline::advice_method::incremental},
+      {"0xFF in cell 500",
+       with(fixture_planes("sample"), [](planes& p) { p.colors[500] = scan::SENTINEL_BYTE; })},
+      {"600 bytes of screen.bin",
+       with(fixture_planes("sample"), [](planes& p) { p.screen.resize(600); })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     pipeline::prepare_advice(c.p.colors, c.p.screen, pipeline::advice_method::incremental, base);
-    EXPECT_EQ(base.method, c.method);
+    EXPECT_EQ(base.method, pipeline::advice_method::reencode);
     for (const std::size_t cell : {0, 1, 499, 500, 599, 600, 999}) {
       for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; to += 3) {
         auto changed = c.p.colors;
