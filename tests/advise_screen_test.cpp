@@ -203,7 +203,7 @@ TEST(RoundCharge, RoundsHalvesUp) {
   EXPECT_EQ(pipeline::round_charge(0.0), 0);
   EXPECT_EQ(pipeline::round_charge(0.4999), 0);
   EXPECT_EQ(pipeline::round_charge(0.5), 1);
-  EXPECT_EQ(pipeline::round_charge(1.0 / 3 + 1.0 / 6), 1);  // a half that sums a hair below
+  EXPECT_EQ(pipeline::round_charge(9.0 / 15 + 7.0 / 10 + 3.0 / 15), 2);  // 1.5 less a hair
   EXPECT_EQ(pipeline::round_charge(2.5), 3);
   EXPECT_EQ(pipeline::round_charge(2.49), 2);
 }
