@@ -5,11 +5,12 @@ Usage: advisor_svg_test.py ADVISOR FOLDER...
 
 Runs the advisor with --svg and --json on the screen of each folder, and on
 the first with --try too (the longest title), checks that the picture is
-well-formed SVG with a size and a view box, has rsvg-convert draw it into
-a PNG, and checks the pixels: the costliest cell (by the JSON charges) is
-filled with the hottest colour of the legend, a cell that yields no bit is
-white, every cell's fill is where its rectangle says, and the title ends
-within the grid's width.
+well-formed SVG with a size and a view box and that each pass symbol
+stands out from its cell's fill (a contrast of at least 4.5 to 1), has
+rsvg-convert draw it into a PNG, and checks the pixels: the costliest cell
+(by the JSON charges) is filled with the hottest colour of the legend, a
+cell that yields no bit is white, every cell's fill is where its rectangle
+says, and the title ends within the grid's width.
 Exits 77, which CTest counts as skipped, when rsvg-convert is missing.
 Standard library only: the PNG is decoded here.
 """
@@ -70,6 +71,16 @@ def rgb(fill):
     return tuple(int(fill[i:i + 2], 16) for i in (1, 3, 5))
 
 
+def contrast(fill, ink):
+    """The contrast ratio of two colours, as WCAG 2 defines it."""
+    def luminance(colour):
+        linear = [c / 255 / 12.92 if c <= 10 else ((c / 255 + 0.055) / 1.055) ** 2.4
+                  for c in rgb(colour)]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    light, dark = sorted((luminance(fill), luminance(ink)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
 def check(advisor, renderer, sample, *options):
     with tempfile.TemporaryDirectory() as work:
         for file in ('colors.bin', 'screen.bin'):
@@ -95,6 +106,13 @@ def check(advisor, renderer, sample, *options):
             return ['the legend does not run from light to dark: %r' % scale]
         side = int(cells[0].get('width'))
         left, top = int(cells[0].get('x')), int(cells[0].get('y'))
+        for symbol in root.findall(SVG + 'g')[1].findall(SVG + 'text'):
+            column = (int(symbol.get('x')) - left) // side
+            row = (int(symbol.get('y')) - top) // side
+            fill = cells[row * 40 + column].get('fill')
+            if contrast(fill, symbol.get('fill')) < 4.5:
+                return ['%r in cell %d: ink %s on %s' % (symbol.text, row * 40 + column,
+                                                         symbol.get('fill'), fill)]
 
         path = os.path.join(work, 'map.svg')
         with open(path, 'wb') as f:
