@@ -253,4 +253,26 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   EXPECT_EQ(advice.rle3_bits_before, encoded_size(p.colors, p.screen));
 }
 
+// The text cost map: '.' for a cell that yields no bit, else its charge
+// rounded halves up, '+' from 10 on.
+TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
+  const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
+  pipeline::advise_screen(empty, empty, {}, 10, pipeline::advice_method::incremental, base, advice);
+  const struct {
+    bool has_bits;
+    double charge;
+  } cells[] = {{false, 0.0}, {true, 0.25}, {true, 0.5},  {true, 1.49},
+               {true, 9.49}, {true, 9.5},  {true, 10.0}, {true, 23.7}};
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    advice.has_bits[i] = cells[i].has_bits;
+    advice.charges[i] = cells[i].charge;
+  }
+  std::vector<char> text(pipeline::advice_capacity(10));
+  const std::string out(text.data(), pipeline::format_advice_text(advice, text));
+  const std::size_t heading = out.find("\ncost map:");
+  ASSERT_NE(heading, std::string::npos) << out;
+  const std::size_t first_row = out.find('\n', heading + 1) + 1;
+  EXPECT_EQ(out.substr(first_row, 41), ".0119+++" + std::string(32, '.') + "\n");
+}
+
 }  // namespace
