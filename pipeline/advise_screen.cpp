@@ -95,7 +95,6 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     for (std::uint8_t& cell : changed) cell = to[cell];
   }
   prepare_advice(changed, screen_start, method, base);
-  out.method = base.method;
   out.rle3_bits = base.rle3_bits;
   if (!base.fixed) {
     char buffer[NOTE_SIZE];

@@ -314,7 +314,6 @@ struct screen_advice {
   std::array<color_change, MAX_TRIED> tried{};
   std::size_t tried_count = 0;
   std::size_t rle3_bits_before = 0;
-  advice_method method = advice_method::incremental;
   // The what-ifs that save at least a bit: how many, and the best `top` of
   // each kind, best first; ties by from then to, and by cell then to.
   std::size_t saving_recolorings = 0;
