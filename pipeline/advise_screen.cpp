@@ -147,8 +147,11 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
                     out.cell_changes.begin() + n, cell_change_first);
 
   charge_cells(base, out.charges);
+  out.has_bits.fill(false);
+  for (std::size_t b = 0; b < base.bit_count; ++b) {
+    out.has_bits[base.bit_cell[b]] = true;
+  }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    out.has_bits[i] = base.cell_bits[i] != 0;
     const std::uint8_t value = base.colors[i];
     const int pass = scan::color_pass_of(value);
     out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] =

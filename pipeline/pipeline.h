@@ -214,9 +214,8 @@ struct advice_base {
   bool fixed = true;
   std::size_t rle3_bits = 0;
   std::size_t bit_count = 0;
-  // The cell of each bit of the stream, and the bits each cell has.
+  // The cell of each bit of the stream.
   std::array<std::uint16_t, scan::MAX_BITS> bit_cell;
-  std::array<std::uint16_t, scan::CELL_COUNT> cell_bits{};
   // The runs of the stream read with its leading '0': run j covers
   // positions [run_start[j], run_start[j + 1]), holds '0's for even j, and
   // its code and those before it take code_sizes_before[j + 1] characters.

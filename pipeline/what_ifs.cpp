@@ -299,10 +299,6 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   split_runs(base);
   assert(base.code_sizes_before[base.run_count] == base.rle3_bits);
 
-  base.cell_bits.fill(0);
-  for (std::size_t b = 0; b < base.bit_count; ++b) {
-    ++base.cell_bits[base.bit_cell[b]];
-  }
   std::array<std::uint16_t, 256> counts{};
   for (const std::uint8_t v : base.colors) {
     ++counts[v];
