@@ -153,11 +153,8 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const std::uint8_t value = base.colors[i];
-    const int pass = scan::color_pass_of(value);
     out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] =
-        value == 0  ? '.'
-        : pass == 0 ? '-'
-                    : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
+        pass_map_symbol(value == 0, scan::color_pass_of(value));
   }
 }
 

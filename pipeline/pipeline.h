@@ -127,14 +127,23 @@ struct pass_report {
   std::int64_t rle3_bits = 0;
 };
 
+// The pass map's symbol for each colour pass, 1 to 14.
+inline constexpr std::string_view PASS_SYMBOLS = "123456789abcde";
+static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
+
+// The pass map's character for a colour cell: '.' for an empty one, else
+// the symbol of the pass that took it, or '-' for pass 0, none.
+constexpr char pass_map_symbol(bool empty, int pass) {
+  return empty ? '.' : pass == 0 ? '-' : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
+}
+
 struct screen_report {
   std::size_t bits = 0;
   std::size_t codes = 0;
   std::size_t rle3_bits = 0;
   std::size_t left = 0;  // non-empty colour cells that no pass took
   std::array<pass_report, scan::PASS_COUNT> passes;
-  // The pass that took each colour cell: '1' to '9', 'a' to 'e' for 10 to
-  // 14; '.' for an empty cell, '-' for one that no pass took.
+  // The pass that took each colour cell, as pass_map_symbol tells it.
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
 };
 
@@ -178,10 +187,6 @@ std::size_t format_report_json(const screen_report& report, std::span<char> out)
 // change, so a what-if costs a few steps a changed bit; a recolouring that
 // changes more bits than an encoding costs is coded again. Elsewhere each
 // what-if is coded again.
-
-// The pass map's symbol for each colour pass, 1 to 14.
-inline constexpr std::string_view PASS_SYMBOLS = "123456789abcde";
-static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
 
 // The colours that the what-ifs give cells: 0, which empties them, to 15.
 inline constexpr int ADVICE_COLOR_COUNT = 16;
@@ -323,7 +328,7 @@ struct screen_advice {
   std::array<cell_change, MAX_CELL_CHANGES> cell_changes;
   std::array<double, scan::CELL_COUNT> charges{};
   std::array<bool, scan::CELL_COUNT> has_bits{};  // the cell yields a bit
-  // As screen_report's: '1'-'9', 'a'-'e', '.' empty, '-' taken by no pass.
+  // As screen_report's, from the colour each cell holds.
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
 };
 
