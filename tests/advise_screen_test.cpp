@@ -275,4 +275,48 @@ TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
   EXPECT_EQ(out.substr(first_row, 41), ".0119+++" + std::string(32, '.') + "\n");
 }
 
+// The longest advice there can be, --try full, every figure at its widest
+// and the lists holding `top` entries each, fits whole in
+// advice_capacity(top), in every form.
+TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
+  const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
+  pipeline::advise_screen(empty, empty, {}, 0, pipeline::advice_method::incremental, base, advice);
+  const std::size_t widest = pipeline::RLE3_CAPACITY;  // 22,502 bits
+  advice.rle3_bits = advice.rle3_bits_before = widest;
+  advice.note_count = pipeline::MAX_NOTES;
+  for (auto& note : advice.notes) {
+    note.fill('x');
+    note.back() = '\0';
+  }
+  advice.tried_count = pipeline::MAX_TRIED;
+  advice.tried.fill({255, 255});
+  advice.saving_recolorings = pipeline::MAX_RECOLORINGS;
+  advice.recolorings.fill({255, 15, CELL_COUNT, widest, std::int64_t(widest)});
+  advice.saving_cell_changes = pipeline::MAX_CELL_CHANGES;
+  advice.cell_changes.fill({CELL_COUNT - 1, 255, 15, widest, std::int64_t(widest)});
+  advice.charges.fill(1.0 / 15001);  // 6.666222251849877e-05
+  advice.has_bits.fill(true);
+  for (auto& row : advice.pass_map) row.fill('e');
+  const struct {
+    const char* form;
+    std::size_t (*format)(const pipeline::screen_advice&, std::span<char>);
+    std::string end;
+  } forms[] = {
+      {"text", pipeline::format_advice_text, std::string(40, '0') + "\n"},
+      {"json", pipeline::format_advice_json, "\"\n  ]\n}\n"},
+      {"svg", pipeline::format_advice_svg, "</svg>\n"},
+  };
+  for (const std::size_t top : {std::size_t{0}, std::size_t{10}, pipeline::MAX_CELL_CHANGES}) {
+    advice.recoloring_count = std::min(top, pipeline::MAX_RECOLORINGS);
+    advice.cell_change_count = top;
+    std::vector<char> buffer(pipeline::advice_capacity(top));
+    for (const auto& f : forms) {
+      SCOPED_TRACE(std::string(f.form) + ", --top " + std::to_string(top));
+      const std::size_t size = f.format(advice, buffer);
+      ASSERT_LT(size, buffer.size());
+      EXPECT_TRUE(std::string_view(buffer.data(), size).ends_with(f.end));
+    }
+  }
+}
+
 }  // namespace
