@@ -181,12 +181,14 @@ std::size_t format_report_json(const screen_report& report, std::span<char> out)
 // 999) and the character plane does not depend on the colours (a whole
 // "screen.bin"), a change of a cell from a colour taken by pass a to one
 // taken by pass b touches only its own bits in passes min(a, b) to max(a,
-// b) (a colour that no pass takes counts as 15, an empty cell as 0): a flip
-// in the first, a '0' inserted or deleted in the others, at a place known
-// from the base encoding. Only the runs around those bits and their codes
-// change, so a what-if costs a few steps a changed bit; a recolouring that
-// changes more bits than an encoding costs is coded again. Elsewhere each
-// what-if is coded again.
+// b) (a colour that no pass takes counts as 15, an empty cell as 0, and
+// no colour pass is 0 or 15): a flip in the first, unless the cell is
+// empty one way, then in each of the others a bit deleted, or inserted ('1'
+// in pass b, '0' before it), at a place known from the base encoding.
+// Only the runs around those bits and their codes change, so a what-if
+// costs a few steps a changed bit; a recolouring that changes more bits
+// than an encoding costs is coded again. Elsewhere each what-if is coded
+// again.
 
 // The colours that the what-ifs give cells: 0, which empties them, to 15.
 inline constexpr int ADVICE_COLOR_COUNT = 16;
