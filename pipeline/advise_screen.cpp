@@ -101,7 +101,7 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     text_builder note(buffer);
     note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
                  ? "as the character plane depends on the colours here, "
-                 : "as a 0xFF among cells 1 to 999 of colors.bin moves the walks, ")
+                 : "as a 0xFF among cells 1 to 999 of the colour plane moves the walks, ")
         .add("each what-if is coded again");
     add_note(out, note);
   }
