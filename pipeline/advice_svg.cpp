@@ -18,6 +18,12 @@ constexpr int GRID_HEIGHT = CELL * scan::ROW_COUNT;
 constexpr int LEGEND_TOP = GRID_TOP + GRID_HEIGHT + 14;
 constexpr int WIDTH = 2 * MARGIN + GRID_WIDTH;
 constexpr int HEIGHT = LEGEND_TOP + CELL + 34;
+// The longest title, with --try and sizes of five digits, has 100
+// characters: at 0.6 em a character of a monospace font, 14 pixels keep it
+// within the grid's width, 16 would not.
+constexpr int LONGEST_TITLE = 100;
+constexpr int TITLE_FONT = 14;
+static_assert(LONGEST_TITLE * TITLE_FONT * 6 / 10 <= GRID_WIDTH, "the title fits above the grid");
 
 // The heat scale, light to dark (ColorBrewer's YlOrRd), each with the text
 // colour that reads best on it: black down to the red-orange, white on the
@@ -81,7 +87,9 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) 
   svg.add(" bits</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n")
       .add("<text x=\"")
       .add(MARGIN)
-      .add("\" y=\"28\" font-size=\"16\" fill=\"#000000\">")
+      .add("\" y=\"28\" font-size=\"")
+      .add(TITLE_FONT)
+      .add("\" fill=\"#000000\">")
       .add(title_text);
   add_tenths(svg, highest);
   svg.add(" bits</text>\n<g stroke=\"#c0c0c0\" stroke-width=\"1\">\n");

@@ -95,14 +95,13 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     for (std::uint8_t& cell : changed) cell = to[cell];
   }
   prepare_advice(changed, screen_start, method, base);
-  out.method = base.method;
   out.rle3_bits = base.rle3_bits;
   if (!base.fixed) {
     char buffer[NOTE_SIZE];
     text_builder note(buffer);
     note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
                  ? "as the character plane depends on the colours here, "
-                 : "as a 0xFF among cells 1 to 999 of colors.bin moves the walks, ")
+                 : "as a 0xFF among cells 1 to 999 of the colour plane moves the walks, ")
         .add("each what-if is coded again");
     add_note(out, note);
   }
@@ -148,14 +147,14 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
                     out.cell_changes.begin() + n, cell_change_first);
 
   charge_cells(base, out.charges);
+  out.has_bits.fill(false);
+  for (std::size_t b = 0; b < base.bit_count; ++b) {
+    out.has_bits[base.bit_cell[b]] = true;
+  }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    out.has_bits[i] = base.cell_bits[i] != 0;
     const std::uint8_t value = base.colors[i];
-    const int pass = scan::color_pass_of(value);
     out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] =
-        value == 0  ? '.'
-        : pass == 0 ? '-'
-                    : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
+        pass_map_symbol(value == 0, scan::color_pass_of(value));
   }
 }
 

@@ -127,14 +127,23 @@ struct pass_report {
   std::int64_t rle3_bits = 0;
 };
 
+// The pass map's symbol for each colour pass, 1 to 14.
+inline constexpr std::string_view PASS_SYMBOLS = "123456789abcde";
+static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
+
+// The pass map's character for a colour cell: '.' for an empty one, else
+// the symbol of the pass that took it, or '-' for pass 0, none.
+constexpr char pass_map_symbol(bool empty, int pass) {
+  return empty ? '.' : pass == 0 ? '-' : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
+}
+
 struct screen_report {
   std::size_t bits = 0;
   std::size_t codes = 0;
   std::size_t rle3_bits = 0;
   std::size_t left = 0;  // non-empty colour cells that no pass took
   std::array<pass_report, scan::PASS_COUNT> passes;
-  // The pass that took each colour cell: '1' to '9', 'a' to 'e' for 10 to
-  // 14; '.' for an empty cell, '-' for one that no pass took.
+  // The pass that took each colour cell, as pass_map_symbol tells it.
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
 };
 
@@ -172,16 +181,14 @@ std::size_t format_report_json(const screen_report& report, std::span<char> out)
 // 999) and the character plane does not depend on the colours (a whole
 // "screen.bin"), a change of a cell from a colour taken by pass a to one
 // taken by pass b touches only its own bits in passes min(a, b) to max(a,
-// b) (a colour that no pass takes counts as 15, an empty cell as 0): a flip
-// in the first, a '0' inserted or deleted in the others, at a place known
-// from the base encoding. Only the runs around those bits and their codes
-// change, so a what-if costs a few steps a changed bit; a recolouring that
-// changes more bits than an encoding costs is coded again. Elsewhere each
-// what-if is coded again.
-
-// The pass map's symbol for each colour pass, 1 to 14.
-inline constexpr std::string_view PASS_SYMBOLS = "123456789abcde";
-static_assert(PASS_SYMBOLS.size() == scan::COLOR_PASS_COUNT);
+// b) (a colour that no pass takes counts as 15, an empty cell as 0, and
+// no colour pass is 0 or 15): a flip in the first, unless the cell is
+// empty one way, then in each of the others a bit deleted, or inserted ('1'
+// in pass b, '0' before it), at a place known from the base encoding.
+// Only the runs around those bits and their codes change, so a what-if
+// costs a few steps a changed bit; a recolouring that changes more bits
+// than an encoding costs is coded again. Elsewhere each what-if is coded
+// again.
 
 // The colours that the what-ifs give cells: 0, which empties them, to 15.
 inline constexpr int ADVICE_COLOR_COUNT = 16;
@@ -214,9 +221,8 @@ struct advice_base {
   bool fixed = true;
   std::size_t rle3_bits = 0;
   std::size_t bit_count = 0;
-  // The cell of each bit of the stream, and the bits each cell has.
+  // The cell of each bit of the stream.
   std::array<std::uint16_t, scan::MAX_BITS> bit_cell;
-  std::array<std::uint16_t, scan::CELL_COUNT> cell_bits{};
   // The runs of the stream read with its leading '0': run j covers
   // positions [run_start[j], run_start[j + 1]), holds '0's for even j, and
   // its code and those before it take code_sizes_before[j + 1] characters.
@@ -314,7 +320,6 @@ struct screen_advice {
   std::array<color_change, MAX_TRIED> tried{};
   std::size_t tried_count = 0;
   std::size_t rle3_bits_before = 0;
-  advice_method method = advice_method::incremental;
   // The what-ifs that save at least a bit: how many, and the best `top` of
   // each kind, best first; ties by from then to, and by cell then to.
   std::size_t saving_recolorings = 0;
@@ -325,7 +330,7 @@ struct screen_advice {
   std::array<cell_change, MAX_CELL_CHANGES> cell_changes;
   std::array<double, scan::CELL_COUNT> charges{};
   std::array<bool, scan::CELL_COUNT> has_bits{};  // the cell yields a bit
-  // As screen_report's: '1'-'9', 'a'-'e', '.' empty, '-' taken by no pass.
+  // As screen_report's, from the colour each cell holds.
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
 };
 

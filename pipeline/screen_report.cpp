@@ -8,9 +8,6 @@
 namespace pipeline {
 namespace {
 
-constexpr char EMPTY_CELL = '.';
-constexpr char LEFT_CELL = '-';
-
 const char* plane_name(const pass_report& pass) { return pass.color_plane ? "colors" : "screen"; }
 
 // The columns of the text form: header, width, and whether it is right-aligned.
@@ -71,11 +68,8 @@ void report_screen(const verification& verified, std::span<const char> bits, scr
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const int pass = scan::color_pass_of(replayed.taken_by[i]);
     const bool empty = verified.planes.colors[i] == 0;
-    const char shown = empty       ? EMPTY_CELL
-                       : pass == 0 ? LEFT_CELL
-                                   : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
     out.left += !empty && pass == 0 ? 1 : 0;
-    out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] = shown;
+    out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] = pass_map_symbol(empty, pass);
   }
 }
 

@@ -284,6 +284,12 @@ std::size_t reencode(advice_base& base) {
   return base.encoded.rle3_size;
 }
 
+std::size_t reencode_recoloring(advice_base& base, std::uint8_t from, std::uint8_t to) {
+  base.changed = base.colors;
+  std::replace(base.changed.begin(), base.changed.end(), from, to);
+  return reencode(base);
+}
+
 }  // namespace
 
 void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
@@ -299,10 +305,6 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   split_runs(base);
   assert(base.code_sizes_before[base.run_count] == base.rle3_bits);
 
-  base.cell_bits.fill(0);
-  for (std::size_t b = 0; b < base.bit_count; ++b) {
-    ++base.cell_bits[base.bit_cell[b]];
-  }
   std::array<std::uint16_t, 256> counts{};
   for (const std::uint8_t v : base.colors) {
     ++counts[v];
@@ -366,9 +368,7 @@ std::size_t size_with_recoloring(advice_base& base, std::uint8_t from, std::uint
     return base.rle3_bits;
   }
   if (base.method == advice_method::reencode) {
-    base.changed = base.colors;
-    std::replace(base.changed.begin(), base.changed.end(), from, to);
-    return reencode(base);
+    return reencode_recoloring(base, from, to);
   }
   const int from_pass = LAST_PASS[from];
   const int to_pass = LAST_PASS[to];
@@ -380,9 +380,7 @@ std::size_t size_with_recoloring(advice_base& base, std::uint8_t from, std::uint
   // Past a few thousand changed bits, coding the screen again is cheaper.
   if ((end - begin) * static_cast<std::size_t>(highest - std::max(lowest, 1) + 1) >
       REENCODE_EDITS) {
-    base.changed = base.colors;
-    std::replace(base.changed.begin(), base.changed.end(), from, to);
-    return reencode(base);
+    return reencode_recoloring(base, from, to);
   }
   std::size_t n = 0;
   for (int k = std::max(lowest, 1); k <= highest; ++k) {

@@ -47,13 +47,44 @@ pipeline::advice_base WhatIfs::base;
 pipeline::encoded_screen WhatIfs::encoded;
 pipeline::screen_advice WhatIfs::advice;
 
+planes with(planes p, void (*change)(planes&)) {
+  change(p);
+  return p;
+}
+
 // All 16,000 single-cell changes of screens with long runs of '0's (the
 // worst case: one run of 15,001), with passes that write nothing, with
-// runs across pass boundaries (the sample, random colours and text).
+// runs across pass boundaries (the sample, random colours and text), with
+// values above 15, with a 0xFF in cell 0, which every walk meets first,
+// and with no character bit, where the stream ends in the bits of the
+// colour passes and the edits reach its last bit and its last run.
 TEST_F(WhatIfs, EveryCellChangeIsTheSizeOfItsEncoding) {
-  for (const char* name : {"sample", "random-text", "worst-case", "ten-sixes"}) {
-    SCOPED_TRACE(name);
-    const planes p = fixture_planes(name);
+  const struct {
+    const char* what;
+    planes p;
+  } cases[] = {
+      {"sample", fixture_planes("sample")},
+      {"random-text", fixture_planes("random-text")},
+      {"worst-case", fixture_planes("worst-case")},
+      {"ten-sixes", fixture_planes("ten-sixes")},
+      {"high-values", fixture_planes("high-values")},
+      {"sample, 0xFF in cell 0",
+       with(fixture_planes("sample"), [](planes& p) { p.colors[0] = scan::SENTINEL_BYTE; })},
+      {"sample over an empty screen.bin",
+       with(fixture_planes("sample"),
+            [](planes& p) { std::fill(p.screen.begin(), p.screen.end(), 0); })},
+      {"sample over an empty screen.bin, ending in a lone '1' of pass 14",
+       with(fixture_planes("sample"),
+            [](planes& p) {
+              std::fill(p.screen.begin(), p.screen.end(), 0);
+              const scan::walk& last_pass =
+                  *scan::table_walk(scan::strides[scan::COLOR_PASS_COUNT]);
+              p.colors[last_pass.back()] =
+                  static_cast<std::uint8_t>(scan::color_order[scan::COLOR_PASS_COUNT]);
+            })},
+  };
+  for (const auto& [what, p] : cases) {
+    SCOPED_TRACE(what);
     pipeline::prepare_advice(p.colors, p.screen, pipeline::advice_method::incremental, base);
     ASSERT_EQ(base.method, pipeline::advice_method::incremental);
     ASSERT_EQ(base.rle3_bits, encoded_size(p.colors, p.screen));
@@ -109,25 +140,19 @@ TEST_F(WhatIfs, EveryRecoloringIsTheSizeOfItsEncoding) {
 // the colour plane's leftovers behind a short screen.bin, each what-if is
 // coded again, and the figures still match.
 TEST_F(WhatIfs, CodesAgainWhereTheWalksOrTheCharacterPlaneMove) {
-  planes sentinel = fixture_planes("sample");
-  sentinel.colors[500] = scan::SENTINEL_BYTE;
-  planes short_screen = fixture_planes("sample");
-  short_screen.screen.resize(600);
-  planes cell_zero = fixture_planes("sample");
-  cell_zero.colors[0] = scan::SENTINEL_BYTE;  // cell 0 is met first whatever it holds
   const struct {
     const char* what;
-    const planes& p;
-    pipeline::advice_method method;
+    planes p;
   } cases[] = {
-      {"0xFF in cell 500", sentinel, pipeline::advice_method::reencode},
-      {"600 bytes of screen.bin", short_screen, pipeline::advice_method::reencode},
-      {"0xFF in cell 0", cell_zero, pipeline::advice_method::incremental},
+      {"0xFF in cell 500",
+       with(fixture_planes("sample"), [](planes& p) { p.colors[500] = scan::SENTINEL_BYTE; })},
+      {"600 bytes of screen.bin",
+       with(fixture_planes("sample"), [](planes& p) { p.screen.resize(600); })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     pipeline::prepare_advice(c.p.colors, c.p.screen, pipeline::advice_method::incremental, base);
-    EXPECT_EQ(base.method, c.method);
+    EXPECT_EQ(base.method, pipeline::advice_method::reencode);
     for (const std::size_t cell : {0, 1, 499, 500, 599, 600, 999}) {
       for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; to += 3) {
         auto changed = c.p.colors;
@@ -178,7 +203,7 @@ TEST(RoundCharge, RoundsHalvesUp) {
   EXPECT_EQ(pipeline::round_charge(0.0), 0);
   EXPECT_EQ(pipeline::round_charge(0.4999), 0);
   EXPECT_EQ(pipeline::round_charge(0.5), 1);
-  EXPECT_EQ(pipeline::round_charge(1.0 / 3 + 1.0 / 6), 1);  // a half that sums a hair below
+  EXPECT_EQ(pipeline::round_charge(9.0 / 15 + 7.0 / 10 + 3.0 / 15), 2);  // 1.5 less a hair
   EXPECT_EQ(pipeline::round_charge(2.5), 3);
   EXPECT_EQ(pipeline::round_charge(2.49), 2);
 }
@@ -226,6 +251,72 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   for (std::uint8_t& c : swapped) c = c == 1 ? 2 : c == 2 ? 1 : c;
   EXPECT_EQ(advice.rle3_bits, encoded_size(swapped, p.screen));
   EXPECT_EQ(advice.rle3_bits_before, encoded_size(p.colors, p.screen));
+}
+
+// The text cost map: '.' for a cell that yields no bit, else its charge
+// rounded halves up, '+' from 10 on.
+TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
+  const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
+  pipeline::advise_screen(empty, empty, {}, 10, pipeline::advice_method::incremental, base, advice);
+  const struct {
+    bool has_bits;
+    double charge;
+  } cells[] = {{false, 0.0}, {true, 0.25}, {true, 0.5},  {true, 1.49},
+               {true, 9.49}, {true, 9.5},  {true, 10.0}, {true, 23.7}};
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    advice.has_bits[i] = cells[i].has_bits;
+    advice.charges[i] = cells[i].charge;
+  }
+  std::vector<char> text(pipeline::advice_capacity(10));
+  const std::string out(text.data(), pipeline::format_advice_text(advice, text));
+  const std::size_t heading = out.find("\ncost map:");
+  ASSERT_NE(heading, std::string::npos) << out;
+  const std::size_t first_row = out.find('\n', heading + 1) + 1;
+  EXPECT_EQ(out.substr(first_row, 41), ".0119+++" + std::string(32, '.') + "\n");
+}
+
+// The longest advice there can be, --try full, every figure at its widest
+// and the lists holding `top` entries each, fits whole in
+// advice_capacity(top), in every form.
+TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
+  const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
+  pipeline::advise_screen(empty, empty, {}, 0, pipeline::advice_method::incremental, base, advice);
+  const std::size_t widest = pipeline::RLE3_CAPACITY;  // 22,502 bits
+  advice.rle3_bits = advice.rle3_bits_before = widest;
+  advice.note_count = pipeline::MAX_NOTES;
+  for (auto& note : advice.notes) {
+    note.fill('x');
+    note.back() = '\0';
+  }
+  advice.tried_count = pipeline::MAX_TRIED;
+  advice.tried.fill({255, 255});
+  advice.saving_recolorings = pipeline::MAX_RECOLORINGS;
+  advice.recolorings.fill({255, 15, CELL_COUNT, widest, std::int64_t(widest)});
+  advice.saving_cell_changes = pipeline::MAX_CELL_CHANGES;
+  advice.cell_changes.fill({CELL_COUNT - 1, 255, 15, widest, std::int64_t(widest)});
+  advice.charges.fill(1.0 / 15001);  // 6.666222251849877e-05
+  advice.has_bits.fill(true);
+  for (auto& row : advice.pass_map) row.fill('e');
+  const struct {
+    const char* form;
+    std::size_t (*format)(const pipeline::screen_advice&, std::span<char>);
+    std::string end;
+  } forms[] = {
+      {"text", pipeline::format_advice_text, std::string(40, '0') + "\n"},
+      {"json", pipeline::format_advice_json, "\"\n  ]\n}\n"},
+      {"svg", pipeline::format_advice_svg, "</svg>\n"},
+  };
+  for (const std::size_t top : {std::size_t{0}, std::size_t{10}, pipeline::MAX_CELL_CHANGES}) {
+    advice.recoloring_count = std::min(top, pipeline::MAX_RECOLORINGS);
+    advice.cell_change_count = top;
+    std::vector<char> buffer(pipeline::advice_capacity(top));
+    for (const auto& f : forms) {
+      SCOPED_TRACE(std::string(f.form) + ", --top " + std::to_string(top));
+      const std::size_t size = f.format(advice, buffer);
+      ASSERT_LT(size, buffer.size());
+      EXPECT_TRUE(std::string_view(buffer.data(), size).ends_with(f.end));
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TEST_F(AdvisorRun, NotesInputsThatAreNotExactly1000Bytes) {
       {"",
        screen,
        {"colors.bin holds 0 bytes, not 1000: the encoder takes cells 0 to 999 as empty"}},
+      {colors.substr(0, 500) + '\xff' + colors.substr(501),
+       screen,
+       {"as a 0xFF among cells 1 to 999 of the colour plane moves the walks, each what-if is "
+        "coded again"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notes[0]);

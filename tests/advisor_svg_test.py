@@ -3,11 +3,14 @@
 
 Usage: advisor_svg_test.py ADVISOR FOLDER...
 
-Runs the advisor with --svg and --json on the screen of each folder, checks that the
-picture is well-formed SVG with a size and a view box, has rsvg-convert
-draw it into a PNG, and checks the pixels: the costliest cell (by the JSON
-charges) is filled with the hottest colour of the legend, a cell that
-yields no bit is white, and every cell's fill is where its rectangle says.
+Runs the advisor with --svg and --json on the screen of each folder, and on
+the first with --try too (the longest title), checks that the picture is
+well-formed SVG with a size and a view box and that each pass symbol
+stands out from its cell's fill (a contrast of at least 4.5 to 1), has
+rsvg-convert draw it into a PNG, and checks the pixels: the costliest cell
+(by the JSON charges) is filled with the hottest colour of the legend, a
+cell that yields no bit is white, every cell's fill is where its rectangle
+says, and the title ends within the grid's width.
 Exits 77, which CTest counts as skipped, when rsvg-convert is missing.
 Standard library only: the PNG is decoded here.
 """
@@ -68,14 +71,24 @@ def rgb(fill):
     return tuple(int(fill[i:i + 2], 16) for i in (1, 3, 5))
 
 
-def check(advisor, renderer, sample):
+def contrast(fill, ink):
+    """The contrast ratio of two colours, as WCAG 2 defines it."""
+    def luminance(colour):
+        linear = [c / 255 / 12.92 if c <= 10 else ((c / 255 + 0.055) / 1.055) ** 2.4
+                  for c in rgb(colour)]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    light, dark = sorted((luminance(fill), luminance(ink)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
+def check(advisor, renderer, sample, *options):
     with tempfile.TemporaryDirectory() as work:
         for file in ('colors.bin', 'screen.bin'):
             shutil.copy(os.path.join(sample, file), work)
-        svg = subprocess.run([advisor, '--svg'], cwd=work, capture_output=True,
+        svg = subprocess.run([advisor, '--svg', *options], cwd=work, capture_output=True,
                              check=True, timeout=60).stdout
-        advice = json.loads(subprocess.run([advisor, '--json'], cwd=work, capture_output=True,
-                                           check=True, timeout=60).stdout)
+        advice = json.loads(subprocess.run([advisor, '--json', *options], cwd=work,
+                                           capture_output=True, check=True, timeout=60).stdout)
         root = ElementTree.fromstring(svg)
         assert root.tag == SVG + 'svg', root.tag
         width, height = int(root.get('width')), int(root.get('height'))
@@ -91,6 +104,15 @@ def check(advisor, renderer, sample):
         lightness = [0.2126 * r + 0.7152 * g + 0.0722 * b for r, g, b in scale]
         if lightness != sorted(lightness, reverse=True) or len(set(lightness)) != len(scale):
             return ['the legend does not run from light to dark: %r' % scale]
+        side = int(cells[0].get('width'))
+        left, top = int(cells[0].get('x')), int(cells[0].get('y'))
+        for symbol in root.findall(SVG + 'g')[1].findall(SVG + 'text'):
+            column = (int(symbol.get('x')) - left) // side
+            row = (int(symbol.get('y')) - top) // side
+            fill = cells[row * 40 + column].get('fill')
+            if contrast(fill, symbol.get('fill')) < 4.5:
+                return ['%r in cell %d: ink %s on %s' % (symbol.text, row * 40 + column,
+                                                         symbol.get('fill'), fill)]
 
         path = os.path.join(work, 'map.svg')
         with open(path, 'wb') as f:
@@ -119,6 +141,11 @@ def check(advisor, renderer, sample):
             problems.append('cell %d is drawn %r, not %s' % (cell, pixel(cell),
                                                              cells[cell].get('fill')))
             break
+    # Right of the grid and above its top line, nothing but the background.
+    right = left + 40 * side
+    if any(pixel != (255, 255, 255) for line in pixels[:top - 1] for pixel in line[right + 1:]):
+        problems.append('the title runs past the grid: %s'
+                        % root.find(SVG + 'title').text)
     blank = [i for i in range(1000) if charges[i] == 0]
     if blank and pixel(blank[0]) != (255, 255, 255):
         problems.append('cell %d yields no bit but is drawn %r' % (blank[0], pixel(blank[0])))
@@ -131,9 +158,10 @@ def main(advisor, *folders):
         print('rsvg-convert not found (Debian: librsvg2-bin): the SVG is not drawn')
         return SKIPPED
     failed = 0
-    for folder in folders:
-        problems = check(advisor, renderer, folder)
-        print('%-4s %s' % ('ok' if not problems else 'FAIL', folder))
+    runs = [(folder,) for folder in folders] + [(folders[0], '--try', '14=6,1=2,2=1')]
+    for run in runs:
+        problems = check(advisor, renderer, *run)
+        print('%-4s %s' % ('ok' if not problems else 'FAIL', ' '.join(run)))
         for problem in problems:
             print('     ' + problem)
         failed += bool(problems)
