@@ -7,60 +7,22 @@
 
 #include <string>
 
+#include "run_program_windows.h"
 #include "test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::run_result;
 using testing_support::temp_folder;
 
 const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const fs::path ADVISOR = ADVISOR_PATH;
 
-struct run_result {
-  DWORD exit_status = 0xFFFFFFFF;
-  std::string out;
-  std::string err;
-};
-
-HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs the advisor in `folder` with `arguments`, its output and errors
-// going to files, and waits for it.
+// Runs the advisor in `folder` with `arguments`.
 run_result advise(const fs::path& folder, const std::wstring& arguments = L"") {
-  temp_folder capture;
-  const HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE out = inheritable(capture.path() / "out", GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE err = inheritable(capture.path() / "err", GENERIC_WRITE, CREATE_ALWAYS);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  std::wstring command_line = L"\"" + ADVISOR.wstring() + L"\"" + arguments;
-  PROCESS_INFORMATION process = {};
-  run_result result;
-  if (CreateProcessW(ADVISOR.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, folder.wstring().c_str(), &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.exit_status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ADD_FAILURE() << "cannot start " << ADVISOR << ": error " << GetLastError();
-  }
-  for (const HANDLE handle : {in, out, err}) {
-    CloseHandle(handle);
-  }
-  result.out = read_file(capture.path() / "out");
-  result.err = read_file(capture.path() / "err");
-  return result;
+  return run_program(ADVISOR, folder, arguments);
 }
 
 // Every line of `text` ends in CR LF.

@@ -14,6 +14,7 @@
 
 #include "faults.h"
 #include "files.h"
+#include "run_program_windows.h"
 #include "test_folder.h"
 
 namespace {
@@ -21,59 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::folder_entries;
 using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::run_result;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
 const fs::path SAMPLE = testing_support::fixture_folder("sample");
 const fs::path ENCODER = ENCODER_PATH;
 const fs::path DECODER = DECODER_PATH;
-
-struct run_result {
-  DWORD exit_status = 0xFFFFFFFF;
-  std::string out;
-  std::string err;
-};
-
-// A file handle that a started program inherits.
-HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs `program` in `folder`, its standard output and error going to files,
-// and waits for it.
-run_result run_program(const fs::path& program, const fs::path& folder,
-                       const std::wstring& arguments = L"") {
-  temp_folder capture;
-  const HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE out = inheritable(capture.path() / "out", GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE err = inheritable(capture.path() / "err", GENERIC_WRITE, CREATE_ALWAYS);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  std::wstring command_line = L"\"" + program.wstring() + L"\"" + arguments;
-  PROCESS_INFORMATION process = {};
-  run_result result;
-  if (CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, folder.wstring().c_str(), &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.exit_status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
-  }
-  for (const HANDLE handle : {in, out, err}) {
-    CloseHandle(handle);
-  }
-  result.out = read_file(capture.path() / "out");
-  result.err = read_file(capture.path() / "err");
-  return result;
-}
 
 // `text` as a text stream writes it on Windows.
 std::string with_crlf(const std::string& text) {
