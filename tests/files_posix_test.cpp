@@ -18,14 +18,16 @@
 
 #include "faults.h"
 #include "files.h"
+#include "recovery_support.h"
 #include "run_program.h"
-#include "runcode.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::folder_entries;
 using testing_support::read_file;
+using testing_support::recover_in;
+using testing_support::rle3_of;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
@@ -116,21 +118,6 @@ TEST(FileLayerPosix, PutsASymbolicLinkBackAsALink) {
   EXPECT_EQ(fs::read_symlink(bits_path), target);
   EXPECT_EQ(read_file(target), "old bits");
   EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
-}
-
-// The rle3 that codes `bits`.
-std::string rle3_of(const std::string& bits) {
-  std::string out(runcode::max_run_code_size(bits.size()), '\0');
-  out.resize(runcode::encode_runs({bits.data(), bits.size()}, {out.data(), out.size()}));
-  return out;
-}
-
-files::recovery_result recover_in(const fs::path& folder) {
-  const fs::path before = fs::current_path();
-  fs::current_path(folder);
-  const files::recovery_result result = files::recover_stopped_commits("bits", "rle3");
-  fs::current_path(before);
-  return result;
 }
 
 // This process's start time as /proc gives it, the 22nd field.

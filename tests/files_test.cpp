@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "faults.h"
-#include "runcode.h"
+#include "recovery_support.h"
 #include "test_folder.h"
 
 #ifdef _WIN32
@@ -26,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::folder_entries;
 using testing_support::read_file;
+using testing_support::recover_in;
+using testing_support::rle3_of;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
@@ -282,22 +284,6 @@ TEST_F(FileLayer, AClashOnTheSecondStagedNameDrawsANewIdForThePair) {
   EXPECT_EQ(read_file(rle3_path), "new rle3");
   EXPECT_EQ(read_file(folder.path() / ("rle3.tmp" + id)), "planted");
   EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3", "rle3.tmp" + id}));
-}
-
-// Runs the recovery of the pair in `folder`, which it is about.
-files::recovery_result recover_in(const fs::path& folder) {
-  const fs::path before = fs::current_path();
-  fs::current_path(folder);
-  const files::recovery_result result = files::recover_stopped_commits("bits", "rle3");
-  fs::current_path(before);
-  return result;
-}
-
-// The rle3 that codes `bits`.
-std::string rle3_of(const std::string& bits) {
-  std::string out(runcode::max_run_code_size(bits.size()), '\0');
-  out.resize(runcode::encode_runs({bits.data(), bits.size()}, {out.data(), out.size()}));
-  return out;
 }
 
 // The id of a run of a process that no process has: too large an id.
