@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "changes.h"
 #include "files.h"
@@ -140,7 +139,6 @@ void visit_staged(const char* entry, void* context) {
         if (error == 0) {
           ++state.result.finished;
           state.agrees = true;
-          std::swap(state.present_second, state.leftover);  // now in place
         } else {
           // Left as found, for a run to finish once the way is clear.
           state.result.error = error;
