@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "advice.h"
 #include "files.h"
-#include "pipeline.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int TROUBLE = 1;
 constexpr int WRONG_USE = 2;
 constexpr std::size_t DEFAULT_TOP = 10;
 // Every single-cell change there can be: --top asks for no more.
-constexpr std::size_t MAX_TOP = pipeline::MAX_CELL_CHANGES;
+constexpr std::size_t MAX_TOP = advice::MAX_CELL_CHANGES;
 
 constexpr char USAGE[] =
     "usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg] | --help | --version";
@@ -58,7 +58,7 @@ struct command_line {
   std::string_view form_option;  // the option that chose the form, if one did
   bool tried = false;
   bool topped = false;
-  std::array<pipeline::color_change, pipeline::MAX_TRIED> changes;
+  std::array<advice::color_change, advice::MAX_TRIED> changes;
   std::size_t change_count = 0;
   std::size_t top = DEFAULT_TOP;
 };
@@ -183,11 +183,11 @@ bool parse_command_line(int argc, char** argv, command_line& line,
 }
 
 command_line line;
-std::array<std::uint8_t, pipeline::ADVICE_READ_SIZE> colors;
-std::array<std::uint8_t, pipeline::ADVICE_READ_SIZE> screen;
-pipeline::advice_base base;
-pipeline::screen_advice advice;
-std::array<char, pipeline::advice_capacity(MAX_TOP)> output;
+std::array<std::uint8_t, advice::ADVICE_READ_SIZE> colors;
+std::array<std::uint8_t, advice::ADVICE_READ_SIZE> screen;
+advice::advice_base base;
+advice::screen_advice advised;
+std::array<char, advice::advice_capacity(MAX_TOP)> output;
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
   if (const int error = files::read_file_start(name, buffer, size)) {
@@ -238,12 +238,11 @@ int main(int argc, char** argv) {
   if (const int status = read_input("screen.bin", screen, screen_size)) {
     return status;
   }
-  pipeline::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size},
-                          {line.changes.data(), line.change_count}, line.top,
-                          pipeline::advice_method::incremental, base, advice);
-  const std::size_t size = line.output == form::json ? pipeline::format_advice_json(advice, output)
-                           : line.output == form::svg
-                               ? pipeline::format_advice_svg(advice, output)
-                               : pipeline::format_advice_text(advice, output);
+  advice::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size},
+                        {line.changes.data(), line.change_count}, line.top,
+                        advice::advice_method::incremental, base, advised);
+  const std::size_t size = line.output == form::json  ? advice::format_advice_json(advised, output)
+                           : line.output == form::svg ? advice::format_advice_svg(advised, output)
+                                                      : advice::format_advice_text(advised, output);
   return write_output({output.data(), size});
 }

@@ -6,16 +6,16 @@
 
 #include <cstdio>
 
+#include "advice.h"
 #include "files.h"
-#include "pipeline.h"
 
 namespace {
 
-std::array<std::uint8_t, pipeline::ADVICE_READ_SIZE> colors;
-std::array<std::uint8_t, pipeline::ADVICE_READ_SIZE> screen;
-pipeline::advice_base base;
-pipeline::screen_advice advice;
-std::array<char, pipeline::advice_capacity(10)> output;
+std::array<std::uint8_t, advice::ADVICE_READ_SIZE> colors;
+std::array<std::uint8_t, advice::ADVICE_READ_SIZE> screen;
+advice::advice_base base;
+advice::screen_advice advised;
+std::array<char, advice::advice_capacity(10)> output;
 
 }  // namespace
 
@@ -27,8 +27,8 @@ int main() {
     std::fputs("advise-brute: cannot read colors.bin or screen.bin\n", stderr);
     return 1;
   }
-  pipeline::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size}, {}, 10,
-                          pipeline::advice_method::reencode, base, advice);
-  const std::size_t size = pipeline::format_advice_text(advice, output);
+  advice::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size}, {}, 10,
+                        advice::advice_method::reencode, base, advised);
+  const std::size_t size = advice::format_advice_text(advised, output);
   return files::write_standard_output({output.data(), size}, files::output_mode::text) == 0 ? 0 : 1;
 }

@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pipeline.h"
+#include "advice.h"
 
 namespace {
 
-pipeline::advice_base base;
+advice::advice_base base;
 pipeline::encoded_screen encoded;
 std::array<std::uint8_t, scan::CELL_COUNT> colors;
 std::array<std::uint8_t, scan::CELL_COUNT> characters;
@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen = characters;
   }
 
-  pipeline::prepare_advice(colors, screen, pipeline::advice_method::incremental, base);
-  check(mode == 0 || base.method == pipeline::advice_method::incremental, "not incremental");
+  advice::prepare_advice(colors, screen, advice::advice_method::incremental, base);
+  check(mode == 0 || base.method == advice::advice_method::incremental, "not incremental");
   changed = colors;
   check(base.rle3_bits == encoded_size(screen), "the base size");
 
-  pipeline::charge_cells(base, charges);
+  advice::charge_cells(base, charges);
   double sum = 0;
   for (const double charge : charges) sum += charge;
   const double expected = base.bit_count == 0 ? 0.0 : static_cast<double>(base.rle3_bits);
@@ -94,18 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   for (int n = 0; n < 64; ++n) {
     const std::size_t cell = next() % scan::CELL_COUNT;
-    const auto to = static_cast<std::uint8_t>(next() % pipeline::ADVICE_COLOR_COUNT);
+    const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
     changed = colors;
     changed[cell] = to;
-    check(pipeline::size_with_cell(base, cell, to) == encoded_size(screen),
+    check(advice::size_with_cell(base, cell, to) == encoded_size(screen),
           "a cell change differs from its encoding", cell, to);
   }
   for (int n = 0; n < 8; ++n) {
     const std::uint8_t from = colors[next() % scan::CELL_COUNT];
-    const auto to = static_cast<std::uint8_t>(next() % pipeline::ADVICE_COLOR_COUNT);
+    const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
     changed = colors;
     for (std::uint8_t& c : changed) c = c == from ? to : c;
-    check(pipeline::size_with_recoloring(base, from, to) == encoded_size(screen),
+    check(advice::size_with_recoloring(base, from, to) == encoded_size(screen),
           "a recolouring differs from its encoding", from, to);
   }
   return 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline.h"
+#include "advice.h"
 #include "test_folder.h"
 
 namespace {
@@ -39,13 +39,13 @@ class WhatIfs : public ::testing::Test {
     return encoded.rle3_size;
   }
 
-  static pipeline::advice_base base;
+  static advice::advice_base base;
   static pipeline::encoded_screen encoded;
-  static pipeline::screen_advice advice;
+  static advice::screen_advice advice;
 };
-pipeline::advice_base WhatIfs::base;
+advice::advice_base WhatIfs::base;
 pipeline::encoded_screen WhatIfs::encoded;
-pipeline::screen_advice WhatIfs::advice;
+advice::screen_advice WhatIfs::advice;
 
 planes with(planes p, void (*change)(planes&)) {
   change(p);
@@ -85,16 +85,16 @@ TEST_F(WhatIfs, EveryCellChangeIsTheSizeOfItsEncoding) {
   };
   for (const auto& [what, p] : cases) {
     SCOPED_TRACE(what);
-    pipeline::prepare_advice(p.colors, p.screen, pipeline::advice_method::incremental, base);
-    ASSERT_EQ(base.method, pipeline::advice_method::incremental);
+    advice::prepare_advice(p.colors, p.screen, advice::advice_method::incremental, base);
+    ASSERT_EQ(base.method, advice::advice_method::incremental);
     ASSERT_EQ(base.rle3_bits, encoded_size(p.colors, p.screen));
     int failures = 0;
     for (std::size_t cell = 0; cell < CELL_COUNT && failures < 5; ++cell) {
-      for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; ++to) {
+      for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
         auto changed = p.colors;
         changed[cell] = static_cast<std::uint8_t>(to);
         const std::size_t expected = encoded_size(changed, p.screen);
-        const std::size_t got = pipeline::size_with_cell(base, cell, static_cast<std::uint8_t>(to));
+        const std::size_t got = advice::size_with_cell(base, cell, static_cast<std::uint8_t>(to));
         if (got != expected) {
           ADD_FAILURE() << "cell " << cell << " from " << int(p.colors[cell]) << " to " << to
                         << ": " << got << " bits, encoded " << expected;
@@ -113,15 +113,15 @@ TEST_F(WhatIfs, EveryRecoloringIsTheSizeOfItsEncoding) {
     const planes p = fixture_planes(fixture.name);
     std::vector<std::size_t> sizes;
     for (const auto method :
-         {pipeline::advice_method::incremental, pipeline::advice_method::reencode}) {
-      pipeline::prepare_advice(p.colors, p.screen, method, base);
+         {advice::advice_method::incremental, advice::advice_method::reencode}) {
+      advice::prepare_advice(p.colors, p.screen, method, base);
       std::size_t i = 0;
       for (int from = 0; from < 256; ++from) {
         if (std::find(p.colors.begin(), p.colors.end(), from) == p.colors.end()) continue;
-        for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; ++to) {
-          const std::size_t got = pipeline::size_with_recoloring(
+        for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+          const std::size_t got = advice::size_with_recoloring(
               base, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
-          if (method == pipeline::advice_method::reencode) {
+          if (method == advice::advice_method::reencode) {
             EXPECT_EQ(got, sizes[i++]) << from << " to " << to;
             continue;
           }
@@ -151,13 +151,13 @@ TEST_F(WhatIfs, CodesAgainWhereTheWalksOrTheCharacterPlaneMove) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pipeline::prepare_advice(c.p.colors, c.p.screen, pipeline::advice_method::incremental, base);
-    EXPECT_EQ(base.method, pipeline::advice_method::reencode);
+    advice::prepare_advice(c.p.colors, c.p.screen, advice::advice_method::incremental, base);
+    EXPECT_EQ(base.method, advice::advice_method::reencode);
     for (const std::size_t cell : {0, 1, 499, 500, 599, 600, 999}) {
-      for (int to = 0; to < pipeline::ADVICE_COLOR_COUNT; to += 3) {
+      for (int to = 0; to < advice::ADVICE_COLOR_COUNT; to += 3) {
         auto changed = c.p.colors;
         changed[cell] = static_cast<std::uint8_t>(to);
-        EXPECT_EQ(pipeline::size_with_cell(base, cell, static_cast<std::uint8_t>(to)),
+        EXPECT_EQ(advice::size_with_cell(base, cell, static_cast<std::uint8_t>(to)),
                   encoded_size(changed, c.p.screen))
             << "cell " << cell << " to " << to;
       }
@@ -169,9 +169,9 @@ TEST_F(WhatIfs, ChargesAddUpToTheSize) {
   for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
     SCOPED_TRACE(fixture.name);
     const planes p = fixture_planes(fixture.name);
-    pipeline::prepare_advice(p.colors, p.screen, pipeline::advice_method::incremental, base);
+    advice::prepare_advice(p.colors, p.screen, advice::advice_method::incremental, base);
     std::array<double, CELL_COUNT> charges;
-    pipeline::charge_cells(base, charges);
+    advice::charge_cells(base, charges);
     double sum = 0;
     for (const double charge : charges) sum += charge;
     // An empty stream's one code, "1", has no bit to be charged to.
@@ -187,9 +187,9 @@ TEST_F(WhatIfs, ChargesShareEachCodeAmongTheBitsOfItsRun) {
   std::fill_n(colors.begin(), 7, 6);
   colors[100] = 5;  // 0 in each colour pass: a run of its own in each
   const std::vector<std::uint8_t> screen(CELL_COUNT, 0);
-  pipeline::prepare_advice(colors, screen, pipeline::advice_method::incremental, base);
+  advice::prepare_advice(colors, screen, advice::advice_method::incremental, base);
   std::array<double, CELL_COUNT> charges;
-  pipeline::charge_cells(base, charges);
+  advice::charge_cells(base, charges);
   // Pass 1: 1111111 0, then passes 2 to 14 a 0 each: with the leading '0'
   // runs of 1, 7 and 14, coded 1, 0001000 and (count 13) 0001101.
   EXPECT_EQ(base.rle3_bits, 1u + 7 + 7);
@@ -200,12 +200,12 @@ TEST_F(WhatIfs, ChargesShareEachCodeAmongTheBitsOfItsRun) {
 }
 
 TEST(RoundCharge, RoundsHalvesUp) {
-  EXPECT_EQ(pipeline::round_charge(0.0), 0);
-  EXPECT_EQ(pipeline::round_charge(0.4999), 0);
-  EXPECT_EQ(pipeline::round_charge(0.5), 1);
-  EXPECT_EQ(pipeline::round_charge(9.0 / 15 + 7.0 / 10 + 3.0 / 15), 2);  // 1.5 less a hair
-  EXPECT_EQ(pipeline::round_charge(2.5), 3);
-  EXPECT_EQ(pipeline::round_charge(2.49), 2);
+  EXPECT_EQ(advice::round_charge(0.0), 0);
+  EXPECT_EQ(advice::round_charge(0.4999), 0);
+  EXPECT_EQ(advice::round_charge(0.5), 1);
+  EXPECT_EQ(advice::round_charge(9.0 / 15 + 7.0 / 10 + 3.0 / 15), 2);  // 1.5 less a hair
+  EXPECT_EQ(advice::round_charge(2.5), 3);
+  EXPECT_EQ(advice::round_charge(2.49), 2);
 }
 
 // The lists: only what saves, best first, ties in order, at most `top`,
@@ -214,29 +214,29 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   const planes p = fixture_planes("random-text");
   const std::span<const std::uint8_t> colors(p.colors);
   for (const std::size_t top : {0, 3, 10000}) {
-    pipeline::advise_screen(colors, p.screen, {}, top, pipeline::advice_method::incremental, base,
-                            advice);
+    advice::advise_screen(colors, p.screen, {}, top, advice::advice_method::incremental, base,
+                          advice);
     EXPECT_EQ(advice.recoloring_count, std::min(top, advice.saving_recolorings));
     EXPECT_EQ(advice.cell_change_count, std::min(top, advice.saving_cell_changes));
     for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
-      const pipeline::recoloring& r = advice.recolorings[i];
+      const advice::recoloring& r = advice.recolorings[i];
       EXPECT_GE(r.saves, 1);
       EXPECT_EQ(r.saves, std::int64_t(advice.rle3_bits) - std::int64_t(r.rle3_bits));
       EXPECT_EQ(r.cells, std::size_t(std::count(p.colors.begin(), p.colors.end(), r.from)));
       if (i > 0) {
-        const pipeline::recoloring& q = advice.recolorings[i - 1];
+        const advice::recoloring& q = advice.recolorings[i - 1];
         EXPECT_TRUE(q.saves > r.saves ||
                     (q.saves == r.saves && (q.from < r.from || (q.from == r.from && q.to < r.to))));
       }
     }
     for (std::size_t i = 1; i < advice.cell_change_count; ++i) {
-      const pipeline::cell_change& q = advice.cell_changes[i - 1];
-      const pipeline::cell_change& r = advice.cell_changes[i];
+      const advice::cell_change& q = advice.cell_changes[i - 1];
+      const advice::cell_change& r = advice.cell_changes[i];
       EXPECT_TRUE(q.saves > r.saves ||
                   (q.saves == r.saves && (q.cell < r.cell || (q.cell == r.cell && q.to < r.to))));
     }
     for (std::size_t i = 0; i < std::min<std::size_t>(advice.cell_change_count, 50); ++i) {
-      const pipeline::cell_change& c = advice.cell_changes[i];
+      const advice::cell_change& c = advice.cell_changes[i];
       auto changed = p.colors;
       EXPECT_EQ(c.from, changed[c.cell]);
       changed[c.cell] = c.to;
@@ -244,9 +244,9 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
     }
   }
   // A --try swap, all at once: the advice is on the swapped screen.
-  const pipeline::color_change swap[] = {{1, 2}, {2, 1}};
-  pipeline::advise_screen(colors, p.screen, swap, 10, pipeline::advice_method::incremental, base,
-                          advice);
+  const advice::color_change swap[] = {{1, 2}, {2, 1}};
+  advice::advise_screen(colors, p.screen, swap, 10, advice::advice_method::incremental, base,
+                        advice);
   auto swapped = p.colors;
   for (std::uint8_t& c : swapped) c = c == 1 ? 2 : c == 2 ? 1 : c;
   EXPECT_EQ(advice.rle3_bits, encoded_size(swapped, p.screen));
@@ -257,7 +257,7 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
 // rounded halves up, '+' from 10 on.
 TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  pipeline::advise_screen(empty, empty, {}, 10, pipeline::advice_method::incremental, base, advice);
+  advice::advise_screen(empty, empty, {}, 10, advice::advice_method::incremental, base, advice);
   const struct {
     bool has_bits;
     double charge;
@@ -267,8 +267,8 @@ TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
     advice.has_bits[i] = cells[i].has_bits;
     advice.charges[i] = cells[i].charge;
   }
-  std::vector<char> text(pipeline::advice_capacity(10));
-  const std::string out(text.data(), pipeline::format_advice_text(advice, text));
+  std::vector<char> text(advice::advice_capacity(10));
+  const std::string out(text.data(), advice::format_advice_text(advice, text));
   const std::size_t heading = out.find("\ncost map:");
   ASSERT_NE(heading, std::string::npos) << out;
   const std::size_t first_row = out.find('\n', heading + 1) + 1;
@@ -280,36 +280,36 @@ TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
 // advice_capacity(top), in every form.
 TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  pipeline::advise_screen(empty, empty, {}, 0, pipeline::advice_method::incremental, base, advice);
+  advice::advise_screen(empty, empty, {}, 0, advice::advice_method::incremental, base, advice);
   const std::size_t widest = pipeline::RLE3_CAPACITY;  // 22,502 bits
   advice.rle3_bits = advice.rle3_bits_before = widest;
-  advice.note_count = pipeline::MAX_NOTES;
+  advice.note_count = advice::MAX_NOTES;
   for (auto& note : advice.notes) {
     note.fill('x');
     note.back() = '\0';
   }
-  advice.tried_count = pipeline::MAX_TRIED;
+  advice.tried_count = advice::MAX_TRIED;
   advice.tried.fill({255, 255});
-  advice.saving_recolorings = pipeline::MAX_RECOLORINGS;
+  advice.saving_recolorings = advice::MAX_RECOLORINGS;
   advice.recolorings.fill({255, 15, CELL_COUNT, widest, std::int64_t(widest)});
-  advice.saving_cell_changes = pipeline::MAX_CELL_CHANGES;
+  advice.saving_cell_changes = advice::MAX_CELL_CHANGES;
   advice.cell_changes.fill({CELL_COUNT - 1, 255, 15, widest, std::int64_t(widest)});
   advice.charges.fill(1.0 / 15001);  // 6.666222251849877e-05
   advice.has_bits.fill(true);
   for (auto& row : advice.pass_map) row.fill('e');
   const struct {
     const char* form;
-    std::size_t (*format)(const pipeline::screen_advice&, std::span<char>);
+    std::size_t (*format)(const advice::screen_advice&, std::span<char>);
     std::string end;
   } forms[] = {
-      {"text", pipeline::format_advice_text, std::string(40, '0') + "\n"},
-      {"json", pipeline::format_advice_json, "\"\n  ]\n}\n"},
-      {"svg", pipeline::format_advice_svg, "</svg>\n"},
+      {"text", advice::format_advice_text, std::string(40, '0') + "\n"},
+      {"json", advice::format_advice_json, "\"\n  ]\n}\n"},
+      {"svg", advice::format_advice_svg, "</svg>\n"},
   };
-  for (const std::size_t top : {std::size_t{0}, std::size_t{10}, pipeline::MAX_CELL_CHANGES}) {
-    advice.recoloring_count = std::min(top, pipeline::MAX_RECOLORINGS);
+  for (const std::size_t top : {std::size_t{0}, std::size_t{10}, advice::MAX_CELL_CHANGES}) {
+    advice.recoloring_count = std::min(top, advice::MAX_RECOLORINGS);
     advice.cell_change_count = top;
-    std::vector<char> buffer(pipeline::advice_capacity(top));
+    std::vector<char> buffer(advice::advice_capacity(top));
     for (const auto& f : forms) {
       SCOPED_TRACE(std::string(f.form) + ", --top " + std::to_string(top));
       const std::size_t size = f.format(advice, buffer);

@@ -1,12 +1,12 @@
 // The advice as text: the size of "rle3" in bits and bytes, the notes, the
 // two lists in aligned columns, and the cost map.
 
-#include "pipeline.h"
+#include "advice.h"
 
-namespace pipeline {
+namespace advice {
 namespace {
 
-void add_size(text_builder& text, std::size_t bits) {
+void add_size(pipeline::text_builder& text, std::size_t bits) {
   const std::size_t bytes = packed_bytes(bits);
   text.add(static_cast<std::int64_t>(bits))
       .add(bits == 1 ? " bit, " : " bits, ")
@@ -21,7 +21,7 @@ std::int64_t bytes_saved(std::size_t now, std::size_t after) {
 }
 
 // " (the best 10 of 37):", ": none", or with --top 0 ": 37, none listed".
-void add_list_head(text_builder& text, std::string_view what, std::size_t shown,
+void add_list_head(pipeline::text_builder& text, std::string_view what, std::size_t shown,
                    std::size_t saving) {
   text.add("\n").add(what).add(" that save bits");
   if (saving == 0) {
@@ -42,7 +42,7 @@ void add_list_head(text_builder& text, std::string_view what, std::size_t shown,
 }  // namespace
 
 std::size_t format_advice_text(const screen_advice& advice, std::span<char> out) {
-  text_builder text(out);
+  pipeline::text_builder text(out);
   if (advice.tried_count != 0) {
     text.add("rle3 before --try ");
     for (std::size_t i = 0; i < advice.tried_count; ++i) {
@@ -105,4 +105,4 @@ std::size_t format_advice_text(const screen_advice& advice, std::span<char> out)
   return text.text().size();
 }
 
-}  // namespace pipeline
+}  // namespace advice

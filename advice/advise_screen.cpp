@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pipeline.h"
+#include "advice.h"
 
-namespace pipeline {
+namespace advice {
 namespace {
 
-void add_note(screen_advice& out, const text_builder& note) {
+void add_note(screen_advice& out, const pipeline::text_builder& note) {
   if (out.note_count < MAX_NOTES) {
     auto& slot = out.notes[out.note_count++];
     const std::size_t size = std::min(note.text().size(), NOTE_SIZE - 1);
@@ -26,7 +26,7 @@ void note_size(screen_advice& out, const char* name, std::size_t size, bool colo
     return;
   }
   char buffer[NOTE_SIZE];
-  text_builder note(buffer);
+  pipeline::text_builder note(buffer);
   note.add(name).add(" holds ");
   const auto cells = static_cast<std::int64_t>(scan::CELL_COUNT);
   if (size < static_cast<std::size_t>(scan::CELL_COUNT)) {
@@ -78,15 +78,15 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   note_size(out, "colors.bin", colors.size(), true);
   note_size(out, "screen.bin", screen.size(), false);
 
-  static loaded_planes planes;
-  load_planes(colors, screen, planes);
+  static pipeline::loaded_planes planes;
+  pipeline::load_planes(colors, screen, planes);
   const std::span<const std::uint8_t> screen_start =
       screen.first(std::min<std::size_t>(screen.size(), scan::CELL_COUNT));
   out.tried_count = std::min(tried.size(), MAX_TRIED);
   std::copy_n(tried.begin(), out.tried_count, out.tried.begin());
   std::array<std::uint8_t, scan::CELL_COUNT> changed = planes.colors;
   if (out.tried_count != 0) {
-    encode_screen(planes.colors, screen_start, base.encoded);
+    pipeline::encode_screen(planes.colors, screen_start, base.encoded);
     out.rle3_bits_before = base.encoded.rle3_size;
     // All at once: 1=2,2=1 swaps the two colours.
     std::array<std::uint8_t, 256> to;
@@ -98,7 +98,7 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   out.rle3_bits = base.rle3_bits;
   if (!base.fixed) {
     char buffer[NOTE_SIZE];
-    text_builder note(buffer);
+    pipeline::text_builder note(buffer);
     note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
                  ? "as the character plane depends on the colours here, "
                  : "as a 0xFF among cells 1 to 999 of the colour plane moves the walks, ")
@@ -154,8 +154,8 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const std::uint8_t value = base.colors[i];
     out.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT] =
-        pass_map_symbol(value == 0, scan::color_pass_of(value));
+        pipeline::pass_map_symbol(value == 0, scan::color_pass_of(value));
   }
 }
 
-}  // namespace pipeline
+}  // namespace advice

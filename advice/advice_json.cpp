@@ -2,20 +2,20 @@
 
 #include <charconv>
 
-#include "pipeline.h"
+#include "advice.h"
 
-namespace pipeline {
+namespace advice {
 namespace {
 
 // The shortest decimal that reads back as the same double.
-void add_charge(text_builder& json, double charge) {
+void add_charge(pipeline::text_builder& json, double charge) {
   char digits[32];
   const auto end = std::to_chars(digits, digits + sizeof digits, charge).ptr;
   json.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 struct json_object {
-  text_builder& json;
+  pipeline::text_builder& json;
   bool first = true;
   json_object& field(std::string_view key, std::int64_t value) {
     json.add(first ? "{" : ", ").add("\"").add(key).add("\": ").add(value);
@@ -28,7 +28,7 @@ struct json_object {
 }  // namespace
 
 std::size_t format_advice_json(const screen_advice& advice, std::span<char> out) {
-  text_builder json(out);
+  pipeline::text_builder json(out);
   json.add("{\n  \"rle3_bits\": ")
       .add(static_cast<std::int64_t>(advice.rle3_bits))
       .add(",\n  \"rle3_bytes\": ")
@@ -97,4 +97,4 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
   return json.text().size();
 }
 
-}  // namespace pipeline
+}  // namespace advice

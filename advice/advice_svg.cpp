@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "pipeline.h"
+#include "advice.h"
 
-namespace pipeline {
+namespace advice {
 namespace {
 
 constexpr int CELL = 22;  // a cell's side, in pixels
@@ -47,7 +47,7 @@ int step_of(double charge, double highest) {
 }
 
 // A number of bits with one decimal, rounded up, as the legend gives them.
-void add_tenths(text_builder& svg, double bits) {
+void add_tenths(pipeline::text_builder& svg, double bits) {
   const auto tenths = static_cast<std::int64_t>(bits * 10 + 1 - 1e-9);
   svg.add(tenths / 10).add(".").add(tenths % 10);
 }
@@ -55,7 +55,7 @@ void add_tenths(text_builder& svg, double bits) {
 }  // namespace
 
 std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) {
-  text_builder svg(out);
+  pipeline::text_builder svg(out);
   double highest = 0;
   for (const double charge : advice.charges) highest = std::max(highest, charge);
   const auto bits = static_cast<std::int64_t>(advice.rle3_bits);
@@ -73,7 +73,7 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) 
       .add("\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\">\n");
   // The totals, as the title a browser shows for the file and as a heading.
   char title_buffer[256];
-  text_builder title(title_buffer);
+  pipeline::text_builder title(title_buffer);
   title.add("rle3: ").add(bits).add(" bits, ").add(bytes).add(" bytes");
   if (advice.tried_count != 0) {
     title.add(" (")
@@ -162,4 +162,4 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) 
   return svg.text().size();
 }
 
-}  // namespace pipeline
+}  // namespace advice

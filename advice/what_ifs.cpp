@@ -6,9 +6,9 @@
 #include <cassert>
 #include <cstring>
 
-#include "pipeline.h"
+#include "advice.h"
 
-namespace pipeline {
+namespace advice {
 namespace {
 
 enum edit_kind : std::uint8_t { INSERT, DELETE, FLIP };
@@ -280,7 +280,7 @@ bit_edit edit_in_pass(const advice_base& base, int k, int lowest, int from, int 
 }
 
 std::size_t reencode(advice_base& base) {
-  encode_screen(base.changed, {base.screen.data(), base.screen_size}, base.encoded);
+  pipeline::encode_screen(base.changed, {base.screen.data(), base.screen_size}, base.encoded);
   return base.encoded.rle3_size;
 }
 
@@ -298,7 +298,7 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   base.screen_size = std::min<std::size_t>(screen.size(), scan::CELL_COUNT);
   base.screen.fill(0);
   std::copy_n(screen.begin(), base.screen_size, base.screen.begin());
-  encode_screen(base.colors, {base.screen.data(), base.screen_size}, base.encoded);
+  pipeline::encode_screen(base.colors, {base.screen.data(), base.screen_size}, base.encoded);
   base.rle3_bits = base.encoded.rle3_size;
   trace_bits(base);
   assert(base.bit_count == base.encoded.bits.size);
@@ -418,4 +418,4 @@ std::int64_t round_charge(double charge) {
   return static_cast<std::int64_t>(charge + 0.5 + 1e-9);
 }
 
-}  // namespace pipeline
+}  // namespace advice

@@ -1,0 +1,216 @@
+// The advisor's work in memory: what to change in a screen's colour plane
+// to make its "rle3" smaller, worked out exactly.
+//
+// For a screen it works out the size of "rle3" after each of some 16,000
+// changes of its colour plane: every cell to every colour 0 to 15, and
+// every colour value a cell holds, all its cells at once, to each of 0 to
+// 15. Every figure is the size that pipeline::encode_screen gives for the
+// changed planes. It also charges every bit of "rle3" to the cells whose
+// bits it codes, and draws the charges as a cost map, as text, JSON or an
+// SVG picture. Like the pipelines it opens no file and prints nothing.
+//
+// Where each pass's walk is fixed (no SENTINEL_BYTE among colour cells 1 to
+// 999) and the character plane does not depend on the colours (a whole
+// "screen.bin"), a change of a cell from a colour taken by pass a to one
+// taken by pass b touches only its own bits in passes min(a, b) to max(a,
+// b) (a colour that no pass takes counts as 15, an empty cell as 0, and
+// no colour pass is 0 or 15): a flip in the first, unless the cell is
+// empty one way, then in each of the others a bit deleted, or inserted ('1'
+// in pass b, '0' before it), at a place known from the base encoding.
+// Only the runs around those bits and their codes change, so a what-if
+// costs a few steps a changed bit; a recolouring that changes more bits
+// than an encoding costs is coded again. Elsewhere each what-if is coded
+// again.
+
+#ifndef SCREEN_ENCODER_ADVICE_ADVICE_H
+#define SCREEN_ENCODER_ADVICE_ADVICE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pipeline.h"
+#include "scan.h"
+
+namespace advice {
+
+// The colours that the what-ifs give cells: 0, which empties them, to 15.
+inline constexpr int ADVICE_COLOR_COUNT = 16;
+// Bytes to read of each input: a few more than CELL_COUNT, so that the
+// size tells 1000, 1001, 1002 (a 2-byte header in front?) and longer apart.
+inline constexpr std::size_t ADVICE_READ_SIZE = scan::CELL_COUNT + 3;
+
+enum class advice_method {
+  incremental,  // from the runs around the changed bits
+  reencode,     // encode_screen again for each what-if
+};
+
+// One change that a what-if makes to the bit stream: a bit inserted,
+// deleted or flipped.
+struct bit_edit {
+  std::uint32_t position;  // in the stream with its leading '0'
+  std::uint8_t kind;       // an insert before it, a delete or a flip
+  std::uint8_t bit;        // 0 or 1: the bit inserted or flipped to
+};
+
+// The encoding that the what-ifs start from, and what they are worked out
+// with. Large (about 400 KiB): give it static storage.
+struct advice_base {
+  std::array<std::uint8_t, scan::CELL_COUNT> colors{};  // the colour plane as loaded
+  std::array<std::uint8_t, scan::CELL_COUNT> screen{};  // "screen.bin" as read
+  std::size_t screen_size = 0;                          // its bytes, at most CELL_COUNT
+  advice_method method = advice_method::incremental;
+  // No 0xFF among colour cells 1 to 999 and a whole character plane: the
+  // what-ifs can be worked out from the runs.
+  bool fixed = true;
+  std::size_t rle3_bits = 0;
+  std::size_t bit_count = 0;
+  // The cell of each bit of the stream.
+  std::array<std::uint16_t, scan::MAX_BITS> bit_cell;
+  // The runs of the stream read with its leading '0': run j covers
+  // positions [run_start[j], run_start[j + 1]), holds '0's for even j, and
+  // its code and those before it take code_sizes_before[j + 1] characters.
+  std::size_t run_count = 0;
+  std::array<std::uint16_t, scan::MAX_BITS + 3> run_start;  // and one past all
+  std::array<std::uint32_t, scan::MAX_BITS + 2> code_sizes_before;
+  // The run of each position, and twice more the last run.
+  std::array<std::uint16_t, scan::MAX_BITS + 3> run_of;
+  // For the incremental method: where each colour pass's bits start in the
+  // stream; where in the stream read with its leading '0' each pass has
+  // each cell's bit, or would put it (before the bit of the next non-empty
+  // cell of its walk): bit_position[cell][k]; and the cells of each colour
+  // value in the order of each pass's walk (cells value_start[v] ..
+  // value_start[v + 1] of cells_by_value[k] hold value v).
+  std::array<std::size_t, scan::PASS_COUNT + 1> pass_start{};
+  std::array<std::array<std::uint16_t, scan::COLOR_PASS_COUNT + 1>, scan::CELL_COUNT> bit_position;
+  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, scan::COLOR_PASS_COUNT + 1>
+      cells_by_value;
+  std::array<std::uint16_t, 257> value_start{};
+  // Scratch of the what-ifs.
+  std::array<bit_edit, scan::COLOR_PASS_COUNT * scan::CELL_COUNT> edits;
+  std::array<std::uint8_t, scan::CELL_COUNT> changed;
+  pipeline::encoded_screen encoded;
+};
+
+// Encodes the colour plane `colors` (whole, as loaded) with the character
+// plane read as `screen` (only its first CELL_COUNT bytes count; behind a
+// short one the cells keep what the colour passes left), and prepares the
+// what-ifs on it: incremental where the walks are fixed and `screen` is
+// whole, by coding again elsewhere, or always when `method` says reencode.
+// Changes: `base`.
+void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
+                    std::span<const std::uint8_t> screen, advice_method method, advice_base& base);
+
+// The size of "rle3" if cell `cell` held `to`, the rest as in `base`.
+// Requires: prepare_advice(base); cell < CELL_COUNT; `to` is not
+// SENTINEL_BYTE unless `cell` is 0. Changes: base's scratch.
+std::size_t size_with_cell(advice_base& base, std::size_t cell, std::uint8_t to);
+
+// The size of "rle3" if every cell holding `from` held `to`.
+// Requires: prepare_advice(base); `to` is not SENTINEL_BYTE, or `from` is
+// held by no cell but cell 0. Changes: base's scratch.
+std::size_t size_with_recoloring(advice_base& base, std::uint8_t from, std::uint8_t to);
+
+// Each cell's charge: each code of "rle3" shared evenly among the
+// characters of the run it codes, the leading '0' counting as a character
+// of the first run and its share going to the stream's first bit; a cell is
+// charged the shares of its bits in all 15 passes. So the charges add up to
+// the size of "rle3", but for an empty stream, whose one code "1" has no
+// bit to be charged to. Exact up to the rounding of doubles.
+// Requires: prepare_advice(base). Changes: `charges`.
+void charge_cells(const advice_base& base, std::array<double, scan::CELL_COUNT>& charges);
+
+// A charge rounded to the nearest whole bit, halves up; a sum of shares
+// that should be a half and comes out a hair below it rounds up too.
+std::int64_t round_charge(double charge);
+
+// A colour recoloured in --try.
+struct color_change {
+  std::uint8_t from = 0;
+  std::uint8_t to = 0;
+};
+inline constexpr std::size_t MAX_TRIED = 256;  // each value at most once
+
+// The entries of the lists, plain so that their long arrays cost nothing
+// to make.
+struct recoloring {
+  std::uint8_t from;
+  std::uint8_t to;
+  std::size_t cells;  // that hold `from`
+  std::size_t rle3_bits;
+  std::int64_t saves;  // bits
+};
+
+struct cell_change {
+  std::size_t cell;
+  std::uint8_t from;
+  std::uint8_t to;
+  std::size_t rle3_bits;
+  std::int64_t saves;
+};
+
+inline constexpr std::size_t MAX_RECOLORINGS = 256 * ADVICE_COLOR_COUNT;
+inline constexpr std::size_t MAX_CELL_CHANGES = scan::CELL_COUNT * ADVICE_COLOR_COUNT;
+inline constexpr std::size_t MAX_NOTES = 4;
+inline constexpr std::size_t NOTE_SIZE = 200;
+
+// All the advice on one screen.
+struct screen_advice {
+  std::size_t rle3_bits = 0;  // of the screen advised on, after the tried changes
+  // What the input sizes mean, one note a line, with no line end.
+  std::array<std::array<char, NOTE_SIZE>, MAX_NOTES> notes{};
+  std::size_t note_count = 0;
+  // --try: the changes, all at once, and the size before them.
+  std::array<color_change, MAX_TRIED> tried{};
+  std::size_t tried_count = 0;
+  std::size_t rle3_bits_before = 0;
+  // The what-ifs that save at least a bit: how many, and the best `top` of
+  // each kind, best first; ties by from then to, and by cell then to.
+  std::size_t saving_recolorings = 0;
+  std::size_t recoloring_count = 0;
+  std::array<recoloring, MAX_RECOLORINGS> recolorings;
+  std::size_t saving_cell_changes = 0;
+  std::size_t cell_change_count = 0;
+  std::array<cell_change, MAX_CELL_CHANGES> cell_changes;
+  std::array<double, scan::CELL_COUNT> charges{};
+  std::array<bool, scan::CELL_COUNT> has_bits{};  // the cell yields a bit
+  // As screen_report's, from the colour each cell holds.
+  std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
+};
+
+// The advice on the screen of `colors` and `screen`, as read from
+// "colors.bin" and "screen.bin" (ADVICE_READ_SIZE bytes at most: a size
+// above 1002 means a longer file), with the changes of `tried` applied
+// first, all at once.
+// Requires: `tried` names each `from` at most once; tried.size() <=
+// MAX_TRIED. Changes: `base` and `out`.
+void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                   std::span<const color_change> tried, std::size_t top, advice_method method,
+                   advice_base& base, screen_advice& out);
+
+// The bytes of `bits` bits packed eight to a byte, as a designer counts
+// the size of "rle3", which holds one character a bit.
+constexpr std::size_t packed_bytes(std::size_t bits) { return (bits + 7) / 8; }
+
+// Room enough for any form of advice whose lists hold `top` entries each.
+constexpr std::size_t advice_capacity(std::size_t top) { return 256 * 1024 + 256 * top; }
+
+// The advice as text: the size now (and before --try), the notes, the two
+// lists and the cost map. Returns: the bytes written, never more than
+// out.size().
+std::size_t format_advice_text(const screen_advice& advice, std::span<char> out);
+
+// The advice as one JSON object: "rle3_bits", "rle3_bytes", "notes",
+// "recolorings", "cell_changes", "charges", "pass_map", and with --try
+// "tried". Returns: as format_advice_text.
+std::size_t format_advice_json(const screen_advice& advice, std::span<char> out);
+
+// The cost map as an SVG picture: the 40 x 25 cells filled on a heat scale
+// by their charge, each taken cell with its pass symbol, a legend, and the
+// totals in the title. Returns: as format_advice_text.
+std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out);
+
+}  // namespace advice
+
+#endif  // SCREEN_ENCODER_ADVICE_ADVICE_H
