@@ -54,8 +54,10 @@ struct bit_edit {
   std::uint8_t bit;        // 0 or 1: the bit inserted or flipped to
 };
 
-// The encoding that the what-ifs start from, and what they are worked out
-// with. Large (about 400 KiB): give it static storage.
+// The encoding that the what-ifs start from, and the tables they are
+// worked out with: made by prepare_advice and only read after it, so that
+// any number of what-ifs can run on one base. Large (about 400 KiB): give
+// it static storage.
 struct advice_base {
   std::array<std::uint8_t, scan::CELL_COUNT> colors{};  // the colour plane as loaded
   std::array<std::uint8_t, scan::CELL_COUNT> screen{};  // "screen.bin" as read
@@ -63,11 +65,12 @@ struct advice_base {
   advice_method method = advice_method::incremental;
   // No 0xFF among colour cells 1 to 999 and a whole character plane: the
   // what-ifs can be worked out from the runs.
-  bool fixed = true;
+  bool walks_fixed = true;
   std::size_t rle3_bits = 0;
   std::size_t bit_count = 0;
-  // The cell of each bit of the stream.
-  std::array<std::uint16_t, scan::MAX_BITS> bit_cell;
+  pipeline::encoded_screen encoded;  // the base encoding
+  // The cell of each bit of the stream, and where each pass's bits start.
+  scan::bit_origins origins;
   // The runs of the stream read with its leading '0': run j covers
   // positions [run_start[j], run_start[j + 1]), holds '0's for even j, and
   // its code and those before it take code_sizes_before[j + 1] characters.
@@ -76,18 +79,23 @@ struct advice_base {
   std::array<std::uint32_t, scan::MAX_BITS + 2> code_sizes_before;
   // The run of each position, and twice more the last run.
   std::array<std::uint16_t, scan::MAX_BITS + 3> run_of;
-  // For the incremental method: where each colour pass's bits start in the
-  // stream; where in the stream read with its leading '0' each pass has
-  // each cell's bit, or would put it (before the bit of the next non-empty
-  // cell of its walk): bit_position[cell][k]; and the cells of each colour
-  // value in the order of each pass's walk (cells value_start[v] ..
-  // value_start[v + 1] of cells_by_value[k] hold value v).
-  std::array<std::size_t, scan::PASS_COUNT + 1> pass_start{};
+  // For the incremental method: where in the stream read with its leading
+  // '0' each colour pass has each cell's bit, or would put it (before the
+  // bit of the next non-empty cell of its walk): bit_position[cell][k];
+  // and the cells of each colour value in the order of each pass's walk
+  // (cells value_start[v] .. value_start[v + 1] of cells_by_value[k] hold
+  // value v).
   std::array<std::array<std::uint16_t, scan::COLOR_PASS_COUNT + 1>, scan::CELL_COUNT> bit_position;
   std::array<std::array<std::uint16_t, scan::CELL_COUNT>, scan::COLOR_PASS_COUNT + 1>
       cells_by_value;
   std::array<std::uint16_t, 257> value_start{};
-  // Scratch of the what-ifs.
+};
+
+// The working memory of a what-if: the edits it makes to the stream and,
+// where it codes the screen again, the changed plane and its encoding.
+// Large (about 250 KiB): give it static storage. A what-if leaves nothing
+// in it that the next one reads.
+struct what_if_scratch {
   std::array<bit_edit, scan::COLOR_PASS_COUNT * scan::CELL_COUNT> edits;
   std::array<std::uint8_t, scan::CELL_COUNT> changed;
   pipeline::encoded_screen encoded;
@@ -104,13 +112,15 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
 
 // The size of "rle3" if cell `cell` held `to`, the rest as in `base`.
 // Requires: prepare_advice(base); cell < CELL_COUNT; `to` is not
-// SENTINEL_BYTE unless `cell` is 0. Changes: base's scratch.
-std::size_t size_with_cell(advice_base& base, std::size_t cell, std::uint8_t to);
+// SENTINEL_BYTE unless `cell` is 0. Changes: `scratch`.
+std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
+                           std::uint8_t to);
 
 // The size of "rle3" if every cell holding `from` held `to`.
 // Requires: prepare_advice(base); `to` is not SENTINEL_BYTE, or `from` is
-// held by no cell but cell 0. Changes: base's scratch.
-std::size_t size_with_recoloring(advice_base& base, std::uint8_t from, std::uint8_t to);
+// held by no cell but cell 0. Changes: `scratch`.
+std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scratch,
+                                 std::uint8_t from, std::uint8_t to);
 
 // Each cell's charge: each code of "rle3" shared evenly among the
 // characters of the run it codes, the leading '0' counting as a character
@@ -184,10 +194,12 @@ struct screen_advice {
 // above 1002 means a longer file), with the changes of `tried` applied
 // first, all at once.
 // Requires: `tried` names each `from` at most once; tried.size() <=
-// MAX_TRIED. Changes: `base` and `out`.
+// MAX_TRIED. Changes: `base`, `scratch` and `out`. It keeps nothing of
+// its own between calls: calls with their own base, scratch and out may
+// run at once.
 void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    std::span<const color_change> tried, std::size_t top, advice_method method,
-                   advice_base& base, screen_advice& out);
+                   advice_base& base, what_if_scratch& scratch, screen_advice& out);
 
 // The bytes of `bits` bits packed eight to a byte, as a designer counts
 // the size of "rle3", which holds one character a bit.

@@ -73,12 +73,12 @@ bool cell_change_first(const cell_change& a, const cell_change& b) {
 
 void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    std::span<const color_change> tried, std::size_t top, advice_method method,
-                   advice_base& base, screen_advice& out) {
+                   advice_base& base, what_if_scratch& scratch, screen_advice& out) {
   out.note_count = 0;
   note_size(out, "colors.bin", colors.size(), true);
   note_size(out, "screen.bin", screen.size(), false);
 
-  static pipeline::loaded_planes planes;
+  pipeline::loaded_planes planes;
   pipeline::load_planes(colors, screen, planes);
   const std::span<const std::uint8_t> screen_start =
       screen.first(std::min<std::size_t>(screen.size(), scan::CELL_COUNT));
@@ -86,8 +86,8 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   std::copy_n(tried.begin(), out.tried_count, out.tried.begin());
   std::array<std::uint8_t, scan::CELL_COUNT> changed = planes.colors;
   if (out.tried_count != 0) {
-    pipeline::encode_screen(planes.colors, screen_start, base.encoded);
-    out.rle3_bits_before = base.encoded.rle3_size;
+    pipeline::encode_screen(planes.colors, screen_start, scratch.encoded);
+    out.rle3_bits_before = scratch.encoded.rle3_size;
     // All at once: 1=2,2=1 swaps the two colours.
     std::array<std::uint8_t, 256> to;
     for (int v = 0; v < 256; ++v) to[v] = static_cast<std::uint8_t>(v);
@@ -96,7 +96,7 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   }
   prepare_advice(changed, screen_start, method, base);
   out.rle3_bits = base.rle3_bits;
-  if (!base.fixed) {
+  if (!base.walks_fixed) {
     char buffer[NOTE_SIZE];
     pipeline::text_builder note(buffer);
     note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
@@ -113,7 +113,7 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     if (cells == 0) continue;
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       if (to == from) continue;
-      const std::size_t size = size_with_recoloring(base, static_cast<std::uint8_t>(from),
+      const std::size_t size = size_with_recoloring(base, scratch, static_cast<std::uint8_t>(from),
                                                     static_cast<std::uint8_t>(to));
       if (size < base.rle3_bits) {
         out.recolorings[n++] = {
@@ -133,7 +133,7 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     const std::uint8_t from = base.colors[cell];
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       if (to == from) continue;
-      const std::size_t size = size_with_cell(base, cell, static_cast<std::uint8_t>(to));
+      const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
       if (size < base.rle3_bits) {
         out.cell_changes[n++] = {
             cell, from, static_cast<std::uint8_t>(to), size,
@@ -149,7 +149,7 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
   charge_cells(base, out.charges);
   out.has_bits.fill(false);
   for (std::size_t b = 0; b < base.bit_count; ++b) {
-    out.has_bits[base.bit_cell[b]] = true;
+    out.has_bits[base.origins.cell[b]] = true;
   }
   for (int i = 0; i < scan::CELL_COUNT; ++i) {
     const std::uint8_t value = base.colors[i];

@@ -186,6 +186,7 @@ command_line line;
 std::array<std::uint8_t, advice::ADVICE_READ_SIZE> colors;
 std::array<std::uint8_t, advice::ADVICE_READ_SIZE> screen;
 advice::advice_base base;
+advice::what_if_scratch scratch;
 advice::screen_advice advised;
 std::array<char, advice::advice_capacity(MAX_TOP)> output;
 
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
   }
   advice::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size},
                         {line.changes.data(), line.change_count}, line.top,
-                        advice::advice_method::incremental, base, advised);
+                        advice::advice_method::incremental, base, scratch, advised);
   const std::size_t size = line.output == form::json  ? advice::format_advice_json(advised, output)
                            : line.output == form::svg ? advice::format_advice_svg(advised, output)
                                                       : advice::format_advice_text(advised, output);

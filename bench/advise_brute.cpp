@@ -14,6 +14,7 @@ namespace {
 std::array<std::uint8_t, advice::ADVICE_READ_SIZE> colors;
 std::array<std::uint8_t, advice::ADVICE_READ_SIZE> screen;
 advice::advice_base base;
+advice::what_if_scratch scratch;
 advice::screen_advice advised;
 std::array<char, advice::advice_capacity(10)> output;
 
@@ -28,7 +29,7 @@ int main() {
     return 1;
   }
   advice::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size}, {}, 10,
-                        advice::advice_method::reencode, base, advised);
+                        advice::advice_method::reencode, base, scratch, advised);
   const std::size_t size = advice::format_advice_text(advised, output);
   return files::write_standard_output({output.data(), size}, files::output_mode::text) == 0 ? 0 : 1;
 }

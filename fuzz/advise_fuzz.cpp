@@ -23,6 +23,7 @@
 namespace {
 
 advice::advice_base base;
+advice::what_if_scratch scratch;
 pipeline::encoded_screen encoded;
 std::array<std::uint8_t, scan::CELL_COUNT> colors;
 std::array<std::uint8_t, scan::CELL_COUNT> characters;
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
     changed = colors;
     changed[cell] = to;
-    check(advice::size_with_cell(base, cell, to) == encoded_size(screen),
+    check(advice::size_with_cell(base, scratch, cell, to) == encoded_size(screen),
           "a cell change differs from its encoding", cell, to);
   }
   for (int n = 0; n < 8; ++n) {
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
     changed = colors;
     for (std::uint8_t& c : changed) c = c == from ? to : c;
-    check(advice::size_with_recoloring(base, from, to) == encoded_size(screen),
+    check(advice::size_with_recoloring(base, scratch, from, to) == encoded_size(screen),
           "a recolouring differs from its encoding", from, to);
   }
   return 0;

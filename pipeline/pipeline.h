@@ -51,6 +51,11 @@ void scan_screen(std::span<const std::uint8_t> colors, std::span<const std::uint
 void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                    encoded_screen& out);
 
+// encode_screen, telling also where each bit of the stream came from.
+// Changes: every member of `out`, and `origins`.
+void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
+                   encoded_screen& out, scan::bit_origins& origins);
+
 // Replaces every byte of `map` outside printable ASCII (0x20 to 0x7E) by
 // '?', keeping the line ends: what a terminal is shown, so that a cell value
 // can neither send it control sequences nor break the grid (218 renders as
@@ -58,13 +63,7 @@ void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
 // Changes: `map`.
 void mask_unprintable(scan::residual_map& map);
 
-// -- Verifying -----------------------------------------------------------------
-
-enum class verdict {
-  match,      // "rle3" codes exactly these planes
-  mismatch,   // it decodes, but to another screen
-  malformed,  // it is no run code stream of a screen
-};
+// -- Loading ------------------------------------------------------------------
 
 // The two planes as the encoder loads them: the first CELL_COUNT bytes of
 // each; behind a short colour plane empty cells, behind a short character
@@ -78,6 +77,14 @@ struct loaded_planes {
 // Changes: `out`.
 void load_planes(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
                  loaded_planes& out);
+
+// -- Verifying -----------------------------------------------------------------
+
+enum class verdict {
+  match,      // "rle3" codes exactly these planes
+  mismatch,   // it decodes, but to another screen
+  malformed,  // it is no run code stream of a screen
+};
 
 struct verification {
   verdict outcome = verdict::match;

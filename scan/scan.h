@@ -261,6 +261,22 @@ void run_color_passes(cell_buffer& cells, bit_stream& out);
 // for CELL_COUNT more bits.
 void run_character_pass(cell_buffer& cells, bit_stream& out);
 
+// Where each bit of a stream came from: bit b was written for cell
+// cell[b], and pass k (1 to 14 colour, 15 character) wrote bits
+// pass_start[k] to pass_start[k + 1] - 1.
+struct bit_origins {
+  std::array<std::uint16_t, MAX_BITS> cell;
+  std::array<std::size_t, PASS_COUNT + 2> pass_start{};
+};
+
+// run_color_passes and run_character_pass as above, bit for bit, which
+// also tell the cell of each bit they append and where each pass starts:
+// the one pass rule for whoever needs to know where bits come from.
+// Changes: as above, and the entries of `origins` for the bits and passes
+// written; pass_start[15] and pass_start[16] by the character pass.
+void run_color_passes(cell_buffer& cells, bit_stream& out, bit_origins& origins);
+void run_character_pass(cell_buffer& cells, bit_stream& out, bit_origins& origins);
+
 // The residual map, as docs/format.md tells it: ROW_COUNT lines of
 // COLUMN_COUNT characters, each ended by '\n', a cell's value plus 48
 // (modulo 256) or '.' for an empty one. Not every value prints as a

@@ -1,5 +1,6 @@
 // The passes that write the bit stream, each along the walk that pass_walk
-// or take_color_walks gives it.
+// or take_color_walks gives it, and the same passes telling the cell of
+// each bit they write.
 
 #include <algorithm>
 #include <array>
@@ -17,8 +18,12 @@ void load_plane(cell_buffer& cells, const std::uint8_t* plane, std::size_t size)
 namespace {
 
 // A pass along a walk already taken: one bit for every non-empty cell, and
-// the cells holding `target` emptied.
-void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out) {
+// the cells holding `target` emptied. With RECORD, also the cell of each
+// bit into `origin` at the bit's place; without it, `origin` is not read,
+// and the pass costs what it did before it could record.
+template <bool RECORD>
+void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out,
+               std::uint16_t* origin) {
   assert(target != SENTINEL_BYTE);
   assert(out.size + CELL_COUNT <= out.bits.size());
   // The visits go in groups. Most groups hold no target: none of their
@@ -53,6 +58,13 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
       assert(bit + GROUP <= out.bits.data() + out.bits.size());
       std::memset(bit, BIT_ZERO, GROUP);
       bit += sum;
+      if constexpr (RECORD) {
+        for (std::size_t i = 0; i < GROUP; ++i) {
+          if (cell[p[i]] != 0) {
+            *origin++ = p[i];
+          }
+        }
+      }
       continue;
     }
     for (std::size_t i = 0; i < GROUP; ++i) {
@@ -60,6 +72,9 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
       if (v != 0) {
         const bool hit = v == target;
         *bit++ = hit ? BIT_ONE : BIT_ZERO;
+        if constexpr (RECORD) {
+          *origin++ = p[i];
+        }
         if (hit) {
           cell[p[i]] = 0;
         }
@@ -74,19 +89,36 @@ void scan_walk(cell_buffer& cells, const walk& order, std::int32_t target, bit_s
 void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out) {
   assert(stride >= 1 && stride < walk_modulus);
   walk scratch;
-  scan_walk(cells, pass_walk(cells, stride, scratch), target, out);
+  scan_walk<false>(cells, pass_walk(cells, stride, scratch), target, out, nullptr);
 }
 
 void run_color_passes(cell_buffer& cells, bit_stream& out) {
   color_walks walks;
   take_color_walks(cells, walks);
   for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
-    scan_walk(cells, *walks.of_pass[k], color_order[k], out);
+    scan_walk<false>(cells, *walks.of_pass[k], color_order[k], out, nullptr);
   }
 }
 
 void run_character_pass(cell_buffer& cells, bit_stream& out) {
   scan_plane(cells, MARKER_CODE, strides[0], out);
+}
+
+void run_color_passes(cell_buffer& cells, bit_stream& out, bit_origins& origins) {
+  color_walks walks;
+  take_color_walks(cells, walks);
+  for (int k = 1; k <= COLOR_PASS_COUNT; ++k) {
+    origins.pass_start[k] = out.size;
+    scan_walk<true>(cells, *walks.of_pass[k], color_order[k], out, origins.cell.data() + out.size);
+  }
+}
+
+void run_character_pass(cell_buffer& cells, bit_stream& out, bit_origins& origins) {
+  origins.pass_start[CHARACTER_PASS] = out.size;
+  walk scratch;
+  scan_walk<true>(cells, pass_walk(cells, strides[0], scratch), MARKER_CODE, out,
+                  origins.cell.data() + out.size);
+  origins.pass_start[CHARACTER_PASS + 1] = out.size;
 }
 
 }  // namespace scan

@@ -40,10 +40,12 @@ class WhatIfs : public ::testing::Test {
   }
 
   static advice::advice_base base;
+  static advice::what_if_scratch scratch;
   static pipeline::encoded_screen encoded;
   static advice::screen_advice advice;
 };
 advice::advice_base WhatIfs::base;
+advice::what_if_scratch WhatIfs::scratch;
 pipeline::encoded_screen WhatIfs::encoded;
 advice::screen_advice WhatIfs::advice;
 
@@ -94,7 +96,8 @@ TEST_F(WhatIfs, EveryCellChangeIsTheSizeOfItsEncoding) {
         auto changed = p.colors;
         changed[cell] = static_cast<std::uint8_t>(to);
         const std::size_t expected = encoded_size(changed, p.screen);
-        const std::size_t got = advice::size_with_cell(base, cell, static_cast<std::uint8_t>(to));
+        const std::size_t got =
+            advice::size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
         if (got != expected) {
           ADD_FAILURE() << "cell " << cell << " from " << int(p.colors[cell]) << " to " << to
                         << ": " << got << " bits, encoded " << expected;
@@ -120,7 +123,7 @@ TEST_F(WhatIfs, EveryRecoloringIsTheSizeOfItsEncoding) {
         if (std::find(p.colors.begin(), p.colors.end(), from) == p.colors.end()) continue;
         for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
           const std::size_t got = advice::size_with_recoloring(
-              base, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
+              base, scratch, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
           if (method == advice::advice_method::reencode) {
             EXPECT_EQ(got, sizes[i++]) << from << " to " << to;
             continue;
@@ -157,7 +160,7 @@ TEST_F(WhatIfs, CodesAgainWhereTheWalksOrTheCharacterPlaneMove) {
       for (int to = 0; to < advice::ADVICE_COLOR_COUNT; to += 3) {
         auto changed = c.p.colors;
         changed[cell] = static_cast<std::uint8_t>(to);
-        EXPECT_EQ(advice::size_with_cell(base, cell, static_cast<std::uint8_t>(to)),
+        EXPECT_EQ(advice::size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to)),
                   encoded_size(changed, c.p.screen))
             << "cell " << cell << " to " << to;
       }
@@ -215,7 +218,7 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   const std::span<const std::uint8_t> colors(p.colors);
   for (const std::size_t top : {0, 3, 10000}) {
     advice::advise_screen(colors, p.screen, {}, top, advice::advice_method::incremental, base,
-                          advice);
+                          scratch, advice);
     EXPECT_EQ(advice.recoloring_count, std::min(top, advice.saving_recolorings));
     EXPECT_EQ(advice.cell_change_count, std::min(top, advice.saving_cell_changes));
     for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
@@ -246,7 +249,7 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   // A --try swap, all at once: the advice is on the swapped screen.
   const advice::color_change swap[] = {{1, 2}, {2, 1}};
   advice::advise_screen(colors, p.screen, swap, 10, advice::advice_method::incremental, base,
-                        advice);
+                        scratch, advice);
   auto swapped = p.colors;
   for (std::uint8_t& c : swapped) c = c == 1 ? 2 : c == 2 ? 1 : c;
   EXPECT_EQ(advice.rle3_bits, encoded_size(swapped, p.screen));
@@ -257,7 +260,8 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
 // rounded halves up, '+' from 10 on.
 TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  advice::advise_screen(empty, empty, {}, 10, advice::advice_method::incremental, base, advice);
+  advice::advise_screen(empty, empty, {}, 10, advice::advice_method::incremental, base, scratch,
+                        advice);
   const struct {
     bool has_bits;
     double charge;
@@ -280,7 +284,8 @@ TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
 // advice_capacity(top), in every form.
 TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  advice::advise_screen(empty, empty, {}, 0, advice::advice_method::incremental, base, advice);
+  advice::advise_screen(empty, empty, {}, 0, advice::advice_method::incremental, base, scratch,
+                        advice);
   const std::size_t widest = pipeline::RLE3_CAPACITY;  // 22,502 bits
   advice.rle3_bits = advice.rle3_bits_before = widest;
   advice.note_count = advice::MAX_NOTES;
