@@ -156,14 +156,17 @@ TEST_F(ScanPlane, ColorPassesAreTheFourteenPassesInOrder) {
 TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
   // The passes take their walks from the tables on some of these planes and
   // compute them on others, and visit in an unrolled loop; either way they
-  // must give what one visit at a time along walk_order's walk gives.
-  const auto plain_pass = [this](scan::cell_buffer& plane, std::int32_t target,
-                                 std::int32_t stride) {
+  // must give what one visit at a time along walk_order's walk gives, and
+  // so must the passes that tell each bit's cell.
+  std::vector<int> origins;  // the cell of each bit of the plain passes
+  const auto plain_pass = [this, &origins](scan::cell_buffer& plane, std::int32_t target,
+                                           std::int32_t stride) {
     scan::walk order;
     scan::walk_order(plane, stride, order);
     std::string out;
     for (const std::uint16_t p : order) {
       if (plane[p] != 0) {
+        origins.push_back(p);
         out += plane[p] == target ? '1' : '0';
         if (plane[p] == target) {
           plane[p] = 0;
@@ -196,13 +199,18 @@ TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
       colors[p] = characters[p] = SENTINEL_BYTE;
     }
     std::string expected;
+    origins.clear();
+    std::vector<std::size_t> pass_starts(1);
     scan::cell_buffer plain = colors;
     for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+      pass_starts.push_back(expected.size());
       expected += plain_pass(plain, scan::color_order[k], scan::strides[k]);
     }
     const scan::cell_buffer colors_left = plain;
     plain = characters;
+    pass_starts.push_back(expected.size());
     expected += plain_pass(plain, scan::MARKER_CODE, scan::strides[0]);
+    pass_starts.push_back(expected.size());
 
     cells = colors;
     std::string got = color_passes();
@@ -212,6 +220,20 @@ TEST_F(ScanPlane, PassesMatchPassesAlongTheComputedWalk) {
     got.append(bits.bits.data() + got.size(), bits.size - got.size());
     EXPECT_EQ(got, expected) << c.name;
     EXPECT_EQ(cells, plain) << c.name;
+
+    static scan::bit_origins told;
+    told.cell.fill(0xFFFF);
+    cells = colors;
+    bits.size = 0;
+    scan::run_color_passes(cells, bits, told);
+    cells = characters;
+    scan::run_character_pass(cells, bits, told);
+    EXPECT_EQ(std::string(bits.bits.data(), bits.size), expected) << c.name;
+    EXPECT_EQ(std::vector<int>(told.cell.begin(), told.cell.begin() + bits.size), origins)
+        << c.name;
+    EXPECT_EQ(std::vector<std::size_t>(told.pass_start.begin() + 1, told.pass_start.end()),
+              std::vector<std::size_t>(pass_starts.begin() + 1, pass_starts.end()))
+        << c.name;
 
     // Any target a cell can hold; strides that no pass has are walked by
     // walk_order on every plane.
