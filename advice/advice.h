@@ -9,18 +9,23 @@
 // bits it codes, and draws the charges as a cost map, as text, JSON or an
 // SVG picture. Like the pipelines it opens no file and prints nothing.
 //
-// Where each pass's walk is fixed (no SENTINEL_BYTE among colour cells 1 to
-// 999) and the character plane does not depend on the colours (a whole
-// "screen.bin"), a change of a cell from a colour taken by pass a to one
-// taken by pass b touches only its own bits in passes min(a, b) to max(a,
-// b) (a colour that no pass takes counts as 15, an empty cell as 0, and
-// no colour pass is 0 or 15): a flip in the first, unless the cell is
-// empty one way, then in each of the others a bit deleted, or inserted ('1'
-// in pass b, '0' before it), at a place known from the base encoding.
-// Only the runs around those bits and their codes change, so a what-if
-// costs a few steps a changed bit; a recolouring that changes more bits
-// than an encoding costs is coded again. Elsewhere each what-if is coded
-// again.
+// How a what-if is worked out. A pass's walk is the table walk of its
+// stride with the cells holding SENTINEL_BYTE stepped over (cell 0 always
+// first), and with m such cells among 1 to 999 its last m visits go round
+// again. A visit after a cell's first yields a bit only for a cell that
+// the pass meets but does not take, and that bit is a '0'. So each pass
+// writes, in order, one bit for each cell it meets first, then a block of
+// '0's for its later visits: a change of a cell's colour flips, inserts or
+// deletes its own first bit in each pass whose meeting it changes, at a
+// place known from the base encoding, and makes that pass's block of '0's
+// longer or shorter by the cell's later visits. Where the change makes the
+// cell a stop of the walk or no longer one (to or from SENTINEL_BYTE), the
+// block takes the length that the cycle with the cell put in or taken out
+// gives. The character pass is one more pass, changed only for the cells
+// behind a short "screen.bin", which hold what the colour passes left.
+// Only the runs around the changed bits and their codes change, so a
+// what-if costs a few steps a changed bit, and a block of '0's one step; a
+// recolouring that changes more bits than an encoding costs is coded again.
 
 #ifndef SCREEN_ENCODER_ADVICE_ADVICE_H
 #define SCREEN_ENCODER_ADVICE_ADVICE_H
@@ -37,8 +42,7 @@ namespace advice {
 
 // The colours that the what-ifs give cells: 0, which empties them, to 15.
 inline constexpr int ADVICE_COLOR_COUNT = 16;
-// Bytes to read of each input: a few more than CELL_COUNT, so that the
-// size tells 1000, 1001, 1002 (a 2-byte header in front?) and longer apart.
+// Bytes to keep of each input: all the encoder reads, and a few more.
 inline constexpr std::size_t ADVICE_READ_SIZE = scan::CELL_COUNT + 3;
 
 enum class advice_method {
@@ -46,26 +50,29 @@ enum class advice_method {
   reencode,     // encode_screen again for each what-if
 };
 
-// One change that a what-if makes to the bit stream: a bit inserted,
-// deleted or flipped.
+// One change that a what-if makes to the bit stream: `count` bits
+// inserted or deleted, or one bit flipped.
 struct bit_edit {
   std::uint32_t position;  // in the stream with its leading '0'
-  std::uint8_t kind;       // an insert before it, a delete or a flip
-  std::uint8_t bit;        // 0 or 1: the bit inserted or flipped to
+  std::uint8_t kind;       // an insert before it, a delete from it or a flip
+  std::uint8_t bit;        // 0 or 1: the bits inserted or flipped to
+  std::uint16_t count;     // bits inserted or deleted, all within one run; 1 for a flip
 };
+
+// The passes counted as the stream orders them: 1 to 14 colour, 15 the
+// character pass.
+inline constexpr int ADVICE_PASSES = scan::PASS_COUNT;
 
 // The encoding that the what-ifs start from, and the tables they are
 // worked out with: made by prepare_advice and only read after it, so that
-// any number of what-ifs can run on one base. Large (about 400 KiB): give
+// any number of what-ifs can run on one base. Large (about 500 KiB): give
 // it static storage.
 struct advice_base {
-  std::array<std::uint8_t, scan::CELL_COUNT> colors{};  // the colour plane as loaded
-  std::array<std::uint8_t, scan::CELL_COUNT> screen{};  // "screen.bin" as read
-  std::size_t screen_size = 0;                          // its bytes, at most CELL_COUNT
+  std::array<std::uint8_t, scan::CELL_COUNT> colors{};      // the colour plane as loaded
+  std::array<std::uint8_t, scan::CELL_COUNT> screen{};      // "screen.bin" as read
+  std::array<std::uint8_t, scan::CELL_COUNT> characters{};  // the character plane as loaded
+  std::size_t screen_size = 0;                              // its bytes, at most CELL_COUNT
   advice_method method = advice_method::incremental;
-  // No 0xFF among colour cells 1 to 999 and a whole character plane: the
-  // what-ifs can be worked out from the runs.
-  bool walks_fixed = true;
   std::size_t rle3_bits = 0;
   std::size_t bit_count = 0;
   pipeline::encoded_screen encoded;  // the base encoding
@@ -79,24 +86,41 @@ struct advice_base {
   std::array<std::uint32_t, scan::MAX_BITS + 2> code_sizes_before;
   // The run of each position, and twice more the last run.
   std::array<std::uint16_t, scan::MAX_BITS + 3> run_of;
-  // For the incremental method: where in the stream read with its leading
-  // '0' each colour pass has each cell's bit, or would put it (before the
-  // bit of the next non-empty cell of its walk): bit_position[cell][k];
-  // and the cells of each colour value in the order of each pass's walk
-  // (cells value_start[v] .. value_start[v + 1] of cells_by_value[k] hold
-  // value v).
-  std::array<std::array<std::uint16_t, scan::COLOR_PASS_COUNT + 1>, scan::CELL_COUNT> bit_position;
-  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, scan::COLOR_PASS_COUNT + 1>
-      cells_by_value;
-  std::array<std::uint16_t, 257> value_start{};
+
+  // For the incremental method, for each pass k (1 to 15):
+  // - where in the stream read with its leading '0' the pass has each
+  //   cell's first bit, or would put it (before the first bit of the next
+  //   cell of its walk that has one): bit_position[cell][k];
+  // - the cells in the order of its table walk grouped by colour value
+  //   (cells value_start[k][v] .. value_start[k][v + 1] - 1 of
+  //   cells_by_value[k] hold v; for the character pass only the cells
+  //   behind "screen.bin", the rest under 256);
+  // - its walk's cycle: the stops in the order the later visits take them
+  //   (cell 0 first when it is one), cycle_size[k] of them, and each cell's
+  //   place in it, or where it would go: cycle_place[k][cell];
+  //   zeros_before[k][i], the cells among the first i that yield a '0' at
+  //   each visit; later_visit_count[k], the later visits (the plane's
+  //   SENTINEL_BYTE cells among 1 to 999), each cell's share of them
+  //   (later_visits[k][cell]) and each colour value's (later_by_value);
+  // - later_zeros[k], the '0's of its block.
+  std::array<std::array<std::uint16_t, ADVICE_PASSES + 1>, scan::CELL_COUNT> bit_position;
+  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, ADVICE_PASSES + 1> cells_by_value;
+  std::array<std::array<std::uint16_t, 258>, ADVICE_PASSES + 1> value_start{};
+  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, ADVICE_PASSES + 1> cycle_place;
+  std::array<std::array<std::uint16_t, scan::CELL_COUNT + 1>, ADVICE_PASSES + 1> zeros_before;
+  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, ADVICE_PASSES + 1> later_visits;
+  std::array<std::array<std::uint16_t, 257>, ADVICE_PASSES + 1> later_by_value{};
+  std::array<std::size_t, ADVICE_PASSES + 1> cycle_size{};
+  std::array<std::size_t, ADVICE_PASSES + 1> later_visit_count{};
+  std::array<std::size_t, ADVICE_PASSES + 1> later_zeros{};
 };
 
 // The working memory of a what-if: the edits it makes to the stream and,
 // where it codes the screen again, the changed plane and its encoding.
-// Large (about 250 KiB): give it static storage. A what-if leaves nothing
+// Large (about 300 KiB): give it static storage. A what-if leaves nothing
 // in it that the next one reads.
 struct what_if_scratch {
-  std::array<bit_edit, scan::COLOR_PASS_COUNT * scan::CELL_COUNT> edits;
+  std::array<bit_edit, (ADVICE_PASSES + 1) * scan::CELL_COUNT> edits;
   std::array<std::uint8_t, scan::CELL_COUNT> changed;
   pipeline::encoded_screen encoded;
 };
@@ -104,8 +128,8 @@ struct what_if_scratch {
 // Encodes the colour plane `colors` (whole, as loaded) with the character
 // plane read as `screen` (only its first CELL_COUNT bytes count; behind a
 // short one the cells keep what the colour passes left), and prepares the
-// what-ifs on it: incremental where the walks are fixed and `screen` is
-// whole, by coding again elsewhere, or always when `method` says reencode.
+// what-ifs on it: incremental, or by coding again when `method` says
+// reencode.
 // Changes: `base`.
 void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                     std::span<const std::uint8_t> screen, advice_method method, advice_base& base);
@@ -163,7 +187,7 @@ struct cell_change {
 inline constexpr std::size_t MAX_RECOLORINGS = 256 * ADVICE_COLOR_COUNT;
 inline constexpr std::size_t MAX_CELL_CHANGES = scan::CELL_COUNT * ADVICE_COLOR_COUNT;
 inline constexpr std::size_t MAX_NOTES = 4;
-inline constexpr std::size_t NOTE_SIZE = 200;
+inline constexpr std::size_t NOTE_SIZE = 256;
 
 // All the advice on one screen.
 struct screen_advice {
@@ -189,17 +213,31 @@ struct screen_advice {
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
 };
 
-// The advice on the screen of `colors` and `screen`, as read from
-// "colors.bin" and "screen.bin" (ADVICE_READ_SIZE bytes at most: a size
-// above 1002 means a longer file), with the changes of `tried` applied
-// first, all at once.
+// The two inputs as the advisor reads them: the first ADVICE_READ_SIZE
+// bytes at most of "colors.bin" and "screen.bin", and each file's whole
+// size, which the notes tell.
+struct screen_files {
+  std::span<const std::uint8_t> colors;
+  std::span<const std::uint8_t> screen;
+  std::size_t colors_size = 0;
+  std::size_t screen_size = 0;
+};
+
+// Planes held whole: files of just their sizes.
+inline screen_files files_of(std::span<const std::uint8_t> colors,
+                             std::span<const std::uint8_t> screen) {
+  return {colors, screen, colors.size(), screen.size()};
+}
+
+// The advice on the screen of `files`, with the changes of `tried`
+// applied first, all at once.
 // Requires: `tried` names each `from` at most once; tried.size() <=
 // MAX_TRIED. Changes: `base`, `scratch` and `out`. It keeps nothing of
 // its own between calls: calls with their own base, scratch and out may
 // run at once.
-void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
-                   std::span<const color_change> tried, std::size_t top, advice_method method,
-                   advice_base& base, what_if_scratch& scratch, screen_advice& out);
+void advise_screen(const screen_files& files, std::span<const color_change> tried, std::size_t top,
+                   advice_method method, advice_base& base, what_if_scratch& scratch,
+                   screen_advice& out);
 
 // The bytes of `bits` bits packed eight to a byte, as a designer counts
 // the size of "rle3", which holds one character a bit.

@@ -1,6 +1,6 @@
 // Preparing the what-ifs' base: the base encoding with the cell of each
-// bit, the runs of its stream and their code sizes, and where each colour
-// pass has each cell's bit.
+// bit, the runs of its stream and their code sizes, and for each pass
+// where it has each cell's first bit, its walk's cycle and later visits.
 
 #include <algorithm>
 #include <cassert>
@@ -45,23 +45,87 @@ void split_runs(advice_base& base) {
   base.run_start[base.run_count + 1] = NO_POSITION;
 }
 
-// Where each colour pass has or would put each cell's bit: its rank among
-// the cells non-empty when the pass starts, from the pass's start; and the
-// cells of each value in each pass's walk order.
-// Requires: the walks are the table walks.
-void place_bits(advice_base& base) {
-  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-    const scan::walk& order = *scan::table_walk(scan::strides[k]);
-    std::array<std::uint16_t, 256> next;
-    std::copy_n(base.value_start.begin(), 256, next.begin());
-    std::uint16_t rank = 0;
-    for (const std::uint16_t p : order) {
-      const std::uint8_t v = base.colors[p];
-      base.bit_position[p][k] = static_cast<std::uint16_t>(base.origins.pass_start[k] + rank + 1);
-      rank = static_cast<std::uint16_t>(rank + (LAST_PASS[v] >= k ? 1 : 0));
-      base.cells_by_value[k][next[v]++] = p;
+// For pass k, over the plane it scans (`plane`, the colour plane or the
+// character plane as loaded): where it has or would put each cell's first
+// bit, its cells by colour value, its walk's cycle and later visits, and
+// the '0's they yield. Returns false when the bits these tell do not add
+// up to the pass's share of the stream.
+bool place_pass(advice_base& base, int k, const std::array<std::uint8_t, scan::CELL_COUNT>& plane) {
+  const scan::walk& order = *scan::table_walk(stride_of(k));
+  const bool character_pass = k == scan::CHARACTER_PASS;
+  // The colour value each cell is recoloured by: for the character pass
+  // only the cells behind "screen.bin" follow their colour.
+  auto key = [&](std::size_t c) -> std::size_t {
+    return !character_pass ? base.colors[c] : c >= base.screen_size ? base.colors[c] : 256;
+  };
+  std::array<std::uint16_t, 258> counts{};
+  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+    ++counts[key(c)];
+  }
+  auto& start = base.value_start[k];
+  start[0] = 0;
+  for (std::size_t v = 0; v < 257; ++v) {
+    start[v + 1] = static_cast<std::uint16_t>(start[v] + counts[v]);
+  }
+  std::array<std::uint16_t, 258> next = start;
+
+  const std::size_t pass_start = base.origins.pass_start[k];
+  std::size_t rank = 0;
+  for (const std::uint16_t c : order) {
+    const std::uint8_t v = plane[c];
+    base.bit_position[c][k] = static_cast<std::uint16_t>(pass_start + rank + 1);
+    const bool stop = c == 0 || v != scan::SENTINEL_BYTE;
+    rank += stop && meeting_in(k, v) != NOT_MET ? 1 : 0;
+    base.cells_by_value[k][next[key(c)]++] = c;
+  }
+
+  // The cycle that the later visits go round: cell 0 first when it is a
+  // stop of the lap, then the other stops in the order of the walk.
+  auto& zeros = base.zeros_before[k];
+  auto& place = base.cycle_place[k];
+  auto passes = [&](std::size_t c) { return meeting_in(k, plane[c]) == PASSED ? 1 : 0; };
+  std::size_t size = 0;
+  zeros[0] = 0;
+  place[0] = 0;
+  if (plane[0] != scan::SENTINEL_BYTE) {
+    zeros[1] = static_cast<std::uint16_t>(passes(0));
+    size = 1;
+  }
+  std::size_t sentinels = 0;
+  for (std::size_t j = 1; j < order.size(); ++j) {
+    const std::uint16_t c = order[j];
+    place[c] = static_cast<std::uint16_t>(size);
+    if (plane[c] == scan::SENTINEL_BYTE) {
+      ++sentinels;
+      continue;
+    }
+    zeros[size + 1] = static_cast<std::uint16_t>(zeros[size] + passes(c));
+    ++size;
+  }
+  base.cycle_size[k] = size;
+  base.later_visit_count[k] = sentinels;
+  auto& later = base.later_visits[k];
+  later.fill(0);
+  auto& by_value = base.later_by_value[k];
+  by_value.fill(0);
+  if (size == 0) {
+    // No stop to go to: the walk stays on cell 0.
+    later[0] = static_cast<std::uint16_t>(sentinels);
+    base.later_zeros[k] = sentinels * static_cast<std::size_t>(passes(0));
+  } else {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+      if (plane[c] != scan::SENTINEL_BYTE) {
+        later[c] = static_cast<std::uint16_t>(sentinels / size + (place[c] < sentinels % size));
+      }
+    }
+    base.later_zeros[k] = sentinels / size * zeros[size] + zeros[sentinels % size];
+  }
+  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+    if (const std::size_t v = key(c); v < 256) {
+      by_value[v] = static_cast<std::uint16_t>(by_value[v] + later[c]);
     }
   }
+  return pass_start + rank + base.later_zeros[k] == base.origins.pass_start[k + 1];
 }
 
 }  // namespace
@@ -79,24 +143,21 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   split_runs(base);
   assert(base.code_sizes_before[base.run_count] == base.rle3_bits);
 
-  std::array<std::uint16_t, 256> counts{};
-  for (const std::uint8_t v : base.colors) {
-    ++counts[v];
-  }
-  base.value_start[0] = 0;
-  for (int v = 0; v < 256; ++v) {
-    base.value_start[v + 1] = static_cast<std::uint16_t>(base.value_start[v] + counts[v]);
-  }
-  // A 0xFF past cell 0 moves the walks, and behind a short screen.bin the
-  // character plane holds what the colour passes leave.
-  base.walks_fixed =
-      std::memchr(base.colors.data() + 1, scan::SENTINEL_BYTE, scan::CELL_COUNT - 1) == nullptr &&
-      base.screen_size == scan::CELL_COUNT;
-  base.method = base.walks_fixed && method == advice_method::incremental
-                    ? advice_method::incremental
-                    : advice_method::reencode;
+  pipeline::loaded_planes planes;
+  pipeline::load_planes(base.colors, {base.screen.data(), base.screen_size}, planes);
+  base.characters = planes.characters;
+  base.method = method;
   if (base.method == advice_method::incremental) {
-    place_bits(base);
+    bool told = true;
+    for (int k = 1; k <= ADVICE_PASSES; ++k) {
+      told = place_pass(base, k, k == scan::CHARACTER_PASS ? base.characters : base.colors) && told;
+    }
+    // The tables must tell the base stream itself; should they not, coding
+    // each what-if again still gives exact figures.
+    assert(told);
+    if (!told) {
+      base.method = advice_method::reencode;
+    }
   }
 }
 

@@ -19,41 +19,62 @@ void add_note(screen_advice& out, const pipeline::text_builder& note) {
   }
 }
 
-// What the encoder does with an input that is not exactly CELL_COUNT
-// bytes. A size above CELL_COUNT + 2 stands for any longer file.
+// What the encoder does with an input of `size` bytes, when that is not
+// exactly CELL_COUNT.
 void note_size(screen_advice& out, const char* name, std::size_t size, bool color_plane) {
-  if (size == static_cast<std::size_t>(scan::CELL_COUNT)) {
+  const auto cells = static_cast<std::size_t>(scan::CELL_COUNT);
+  if (size == cells) {
     return;
   }
   char buffer[NOTE_SIZE];
   pipeline::text_builder note(buffer);
-  note.add(name).add(" holds ");
-  const auto cells = static_cast<std::int64_t>(scan::CELL_COUNT);
-  if (size < static_cast<std::size_t>(scan::CELL_COUNT)) {
-    note.add(static_cast<std::int64_t>(size))
-        .add(size == 1 ? " byte" : " bytes")
-        .add(", not 1000: ");
+  const auto count = [](std::size_t n) { return static_cast<std::int64_t>(n); };
+  note.add(name).add(" holds ").add(count(size)).add(size == 1 ? " byte" : " bytes");
+  if (size < cells) {
+    note.add(", not ").add(count(cells)).add(": ");
     note.add(color_plane ? "the encoder takes " : "the character pass codes ");
-    if (size + 1 == static_cast<std::size_t>(scan::CELL_COUNT)) {
-      note.add("cell ").add(cells - 1);
+    if (size + 1 == cells) {
+      note.add("cell ").add(count(cells - 1));
     } else {
-      note.add("cells ").add(static_cast<std::int64_t>(size)).add(" to ").add(cells - 1);
+      note.add("cells ").add(count(size)).add(" to ").add(count(cells - 1));
     }
     note.add(color_plane ? " as empty" : " with what the colour passes left there");
-  } else if (size <= static_cast<std::size_t>(scan::CELL_COUNT) + 2) {
-    const auto extra = static_cast<std::int64_t>(size) - cells;
-    note.add(static_cast<std::int64_t>(size))
-        .add(" bytes: the encoder reads the first 1000 and ignores the last ");
-    if (extra == 1) {
-      note.add("one");
-    } else {
-      note.add(extra).add(
-          "; if they are a 2-byte header in front (a load address), every cell is read two "
-          "places early");
-    }
   } else {
-    note.add("more than 1002 bytes: the encoder reads the first 1000 and ignores the rest");
+    const std::size_t extra = size - cells;
+    note.add(": the encoder reads the first ").add(count(cells)).add(" and ignores ");
+    if (extra == 1) {
+      note.add("the last one");
+    } else if (extra == 2) {
+      note.add(
+          "the last 2; if the file starts with a 2-byte header (a load address), the picture "
+          "moves two cells to the right and its last two cells are lost");
+    } else {
+      note.add("the other ").add(count(extra));
+    }
   }
+  add_note(out, note);
+}
+
+// What 0xFF among cells 1 to 999 of the colour plane does to the walks.
+void note_sentinels(screen_advice& out, const std::array<std::uint8_t, scan::CELL_COUNT>& colors) {
+  const auto sentinels =
+      static_cast<std::int64_t>(std::count(colors.begin() + 1, colors.end(), scan::SENTINEL_BYTE));
+  if (sentinels == 0) {
+    return;
+  }
+  char buffer[NOTE_SIZE];
+  pipeline::text_builder note(buffer);
+  note.add("the colour plane holds 0xFF in ")
+      .add(sentinels)
+      .add(sentinels == 1 ? " cell" : " cells")
+      .add(" among 1 to ")
+      .add(static_cast<std::int64_t>(scan::CELL_COUNT - 1))
+      .add(": the walks step over ")
+      .add(sentinels == 1 ? "it" : "them")
+      .add(", which yield no bit, and each pass meets its first ")
+      .add(sentinels)
+      .add(sentinels == 1 ? " cell" : " cells")
+      .add(" again at its end");
   add_note(out, note);
 }
 
@@ -71,12 +92,14 @@ bool cell_change_first(const cell_change& a, const cell_change& b) {
 
 }  // namespace
 
-void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::uint8_t> screen,
-                   std::span<const color_change> tried, std::size_t top, advice_method method,
-                   advice_base& base, what_if_scratch& scratch, screen_advice& out) {
+void advise_screen(const screen_files& files, std::span<const color_change> tried, std::size_t top,
+                   advice_method method, advice_base& base, what_if_scratch& scratch,
+                   screen_advice& out) {
+  const std::span<const std::uint8_t> colors = files.colors;
+  const std::span<const std::uint8_t> screen = files.screen;
   out.note_count = 0;
-  note_size(out, "colors.bin", colors.size(), true);
-  note_size(out, "screen.bin", screen.size(), false);
+  note_size(out, "colors.bin", files.colors_size, true);
+  note_size(out, "screen.bin", files.screen_size, false);
 
   pipeline::loaded_planes planes;
   pipeline::load_planes(colors, screen, planes);
@@ -95,21 +118,12 @@ void advise_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
     for (std::uint8_t& cell : changed) cell = to[cell];
   }
   prepare_advice(changed, screen_start, method, base);
+  note_sentinels(out, base.colors);
   out.rle3_bits = base.rle3_bits;
-  if (!base.walks_fixed) {
-    char buffer[NOTE_SIZE];
-    pipeline::text_builder note(buffer);
-    note.add(base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)
-                 ? "as the character plane depends on the colours here, "
-                 : "as a 0xFF among cells 1 to 999 of the colour plane moves the walks, ")
-        .add("each what-if is coded again");
-    add_note(out, note);
-  }
-
   // Recolourings: every value a cell holds, to every colour.
   std::size_t n = 0;
   for (int from = 0; from < 256; ++from) {
-    const std::size_t cells = base.value_start[from + 1] - base.value_start[from];
+    const std::size_t cells = base.value_start[1][from + 1] - base.value_start[1][from];
     if (cells == 0) continue;
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       if (to == from) continue;

@@ -36,6 +36,41 @@ constexpr std::array<std::uint8_t, 256> make_last_passes() {
 }
 inline constexpr std::array<std::uint8_t, 256> LAST_PASS = make_last_passes();
 
+// What a pass does with a cell it meets first: nothing (the cell is empty
+// by then), take it (a '1', and the cell is emptied), or pass it (a '0',
+// and a '0' again at each later visit).
+enum meeting : std::uint8_t { NOT_MET, TAKEN, PASSED };
+
+// How colour pass k (1 to 14) meets a cell of value `v`.
+inline meeting color_meeting(int k, std::uint8_t v) {
+  const int last = LAST_PASS[v];
+  return last < k ? NOT_MET : last == k ? TAKEN : PASSED;
+}
+
+// How the character pass meets a cell holding `u`.
+inline meeting character_meeting(std::uint8_t u) {
+  return u == 0 ? NOT_MET : u == scan::MARKER_CODE ? TAKEN : PASSED;
+}
+
+// How pass k (1 to 15) meets a cell holding `value` in the plane it scans.
+inline meeting meeting_in(int k, std::uint8_t value) {
+  return k == scan::CHARACTER_PASS ? character_meeting(value) : color_meeting(k, value);
+}
+
+// What the colour passes leave in a cell of colour `v`, which the
+// character plane holds there behind a short "screen.bin".
+constexpr std::array<std::uint8_t, 256> make_leftovers() {
+  std::array<std::uint8_t, 256> left{};
+  for (int v = 0; v < 256; ++v) {
+    left[v] = static_cast<std::uint8_t>(scan::color_pass_of(v) != 0 ? 0 : v);
+  }
+  return left;
+}
+inline constexpr std::array<std::uint8_t, 256> LEFTOVER = make_leftovers();
+
+// The stride of pass k (1 to 15).
+inline std::int32_t stride_of(int k) { return scan::strides[k == scan::CHARACTER_PASS ? 0 : k]; }
+
 // The size of the code of a run of each length L, gamma_code_size(L - 1),
 // up to the longest run of a screen's stream: all its bits and the leading
 // '0'. Looked up for every run a what-if changes.

@@ -1,5 +1,6 @@
 // The what-ifs: the bits that a change of colour inserts, deletes or
-// flips, and the size of "rle3" from the runs around them, or from coding
+// flips in each pass, the '0's it adds to or takes from each pass's later
+// visits, and the size of "rle3" from the runs around them, or from coding
 // the changed screen again where that is cheaper.
 
 #include <algorithm>
@@ -38,38 +39,39 @@ int run_length(const advice_base& base, std::size_t run) {
 }
 
 // What one edit alone changes in the size: the run it lands in grows,
-// shrinks or splits, or, when it empties or fills a run of one, its two
+// shrinks or splits, or, when it empties or fills a run, its two
 // neighbours join. It reads only the runs that hold its neighbours.
 int lone_edit_change(const advice_base& base, const bit_edit& edit) {
   const std::size_t q = edit.position;
+  const int n = edit.count;
   if (edit.kind == INSERT) {
     const std::size_t before = base.run_of[q - 1];
     const int length = run_length(base, before);
     if ((before & 1) == edit.bit) {
-      return code_size(length + 1) - code_size(length);  // joins the run before it
+      return code_size(length + n) - code_size(length);  // joins the run before it
     }
     if (q > base.bit_count) {
-      return code_size(1);  // a new last run
+      return code_size(n);  // a new last run
     }
     const std::size_t after = base.run_of[q];
     if (after != before) {  // joins the run after it, which holds its value
       const int next = run_length(base, after);
-      return code_size(next + 1) - code_size(next);
+      return code_size(next + n) - code_size(next);
     }
     const int offset = static_cast<int>(q - base.run_start[before]);
-    return code_size(offset) + code_size(1) + code_size(length - offset) - code_size(length);
+    return code_size(offset) + code_size(n) + code_size(length - offset) - code_size(length);
   }
   const std::size_t run = base.run_of[q];
   const int length = run_length(base, run);
   const bool last = run + 1 == base.run_count;
-  if (length == 1) {
+  if (length == n) {
     // Not run 0, which holds the leading '0', never edited, before q.
     const int previous = run_length(base, run - 1);
     const int next = last ? 0 : run_length(base, run + 1);
     const int joined = previous + next + (edit.kind == FLIP ? 1 : 0);
-    return code_size(joined) - code_size(previous) - code_size(1) - code_size(next);
+    return code_size(joined) - code_size(previous) - code_size(length) - code_size(next);
   }
-  const int shorter = code_size(length - 1) - code_size(length);
+  const int shorter = code_size(length - n) - code_size(length);
   if (edit.kind == DELETE) {
     return shorter;
   }
@@ -92,9 +94,11 @@ int lone_edit_change(const advice_base& base, const bit_edit& edit) {
 // again, a group being edits whose runs overlap; the runs in between
 // groups keep their codes.
 std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits) {
-  // The runs that hold the neighbours of an edit's bit.
+  // The runs that hold the neighbours of an edit's bits.
   auto run_before = [&](const bit_edit& edit) { return base.run_of[edit.position - 1]; };
-  auto run_after = [&](const bit_edit& edit) { return base.run_of[edit.position + 1]; };
+  auto run_after = [&](const bit_edit& edit) {
+    return base.run_of[edit.position + (edit.kind == DELETE ? edit.count : 1)];
+  };
   auto size = static_cast<std::int64_t>(base.rle3_bits);
   const bit_edit* edit = edits.data();
   const bit_edit* const end = edit + edits.size();
@@ -127,11 +131,12 @@ std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits)
       end_run = std::max<std::size_t>(end_run, run_after(*edit));
       keep_up_to(edit->position);
       if (edit->kind != DELETE) {
-        joiner.add(edit->bit, 1);
+        joiner.add(edit->bit, edit->count);
       }
       if (edit->kind != INSERT) {
-        // Past the bit deleted or flipped.
-        if (++cursor == run_end) {
+        // Past the bits deleted or flipped, all within the run.
+        cursor += edit->count;
+        if (cursor == run_end) {
           run_end = base.run_start[++run + 1];
         }
       }
@@ -145,17 +150,78 @@ std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits)
   return static_cast<std::size_t>(size);
 }
 
-// What pass k does to the bit of a cell that goes from a value met last by
-// pass `from` to one met last by `to`: the first pass that meets it both
-// ways flips its bit, the later passes that meet it one way only insert or
-// delete it.
-bit_edit edit_in_pass(const advice_base& base, int k, int lowest, int from, int to,
-                      std::size_t cell) {
-  bit_edit edit;
-  edit.position = base.bit_position[cell][k];
-  edit.kind = k == lowest ? FLIP : from > to ? DELETE : INSERT;
-  edit.bit = to == k ? 1 : 0;
-  return edit;
+int passes(meeting m) { return m == PASSED ? 1 : 0; }
+
+// The '0's of pass k's later visits once `cell`, holding `value` now, is
+// put into its walk's cycle or taken out of it (a change to or from
+// SENTINEL_BYTE): the later visits go round the new cycle, one more or one
+// fewer of them when the cell is not cell 0, which every walk meets first.
+std::size_t zeros_with_cycle_changed(const advice_base& base, int k, std::size_t cell,
+                                     std::uint8_t value) {
+  const auto& zeros = base.zeros_before[k];
+  const std::size_t size = base.cycle_size[k];
+  const std::size_t place = base.cycle_place[k][cell];
+  const bool joins = value != scan::SENTINEL_BYTE;
+  std::size_t visits = base.later_visit_count[k];
+  if (cell != 0) {
+    visits = joins ? visits - 1 : visits + 1;
+  }
+  const std::size_t new_size = joins ? size + 1 : size - 1;
+  const auto& plane = k == scan::CHARACTER_PASS ? base.characters : base.colors;
+  const int mine = passes(meeting_in(k, joins ? value : plane[cell]));
+  if (new_size == 0) {
+    // No stop to go to: the walk stays on cell 0.
+    return visits * static_cast<std::size_t>(passes(meeting_in(k, cell == 0 ? value : plane[0])));
+  }
+  // The cells of the new cycle among its first t that yield '0's.
+  auto zeros_among = [&](std::size_t t) -> std::size_t {
+    if (t <= place) return zeros[t];
+    return joins ? zeros[t - 1] + mine : zeros[t + 1] - mine;
+  };
+  return visits / new_size * zeros_among(new_size) + zeros_among(visits % new_size);
+}
+
+// Appends to `edits` what pass k does differently when `cell` holds `to`
+// instead of `from` in the plane the pass scans: its first bit flipped,
+// deleted or inserted, then the '0's of the pass's later visits made more
+// or fewer. Returns the edits' new end.
+bit_edit* add_pass_edits(const advice_base& base, int k, std::size_t cell, std::uint8_t from,
+                         std::uint8_t to, bit_edit* edits) {
+  const meeting was = meeting_in(k, from);
+  const meeting will = meeting_in(k, to);
+  const bool stop_was = cell == 0 || from != scan::SENTINEL_BYTE;
+  const bool stop_will = cell == 0 || to != scan::SENTINEL_BYTE;
+  const bool bit_was = stop_was && was != NOT_MET;
+  const bool bit_will = stop_will && will != NOT_MET;
+  const std::uint32_t q = base.bit_position[cell][k];
+  const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
+  if (bit_was && bit_will) {
+    if ((was == TAKEN) != (will == TAKEN)) {
+      *edits++ = {q, FLIP, one, 1};
+    }
+  } else if (bit_was) {
+    *edits++ = {q, DELETE, 0, 1};
+  } else if (bit_will) {
+    *edits++ = {q, INSERT, one, 1};
+  }
+
+  std::int64_t more_zeros = 0;
+  if ((from == scan::SENTINEL_BYTE) == (to == scan::SENTINEL_BYTE)) {
+    more_zeros =
+        static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+  } else {
+    more_zeros = static_cast<std::int64_t>(zeros_with_cycle_changed(base, k, cell, to)) -
+                 static_cast<std::int64_t>(base.later_zeros[k]);
+  }
+  // The block of '0's ends the pass's bits, within one run of '0's.
+  const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
+  if (more_zeros > 0) {
+    *edits++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more_zeros)};
+  } else if (more_zeros < 0) {
+    *edits++ = {static_cast<std::uint32_t>(pass_end + more_zeros), DELETE, 0,
+                static_cast<std::uint16_t>(-more_zeros)};
+  }
+  return edits;
 }
 
 std::size_t reencode(const advice_base& base, what_if_scratch& scratch) {
@@ -168,6 +234,21 @@ std::size_t reencode_recoloring(const advice_base& base, what_if_scratch& scratc
   scratch.changed = base.colors;
   std::replace(scratch.changed.begin(), scratch.changed.end(), from, to);
   return reencode(base, scratch);
+}
+
+// The colour passes whose meeting of a cell changes with its colour, from
+// the first that meets it either way to the last that meets it at all:
+// [first, last], empty when first > last.
+void color_passes_touched(std::uint8_t from, std::uint8_t to, int& first, int& last) {
+  const int a = LAST_PASS[from];
+  const int b = LAST_PASS[to];
+  if (a == b) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  first = std::max(std::min(a, b), 1);
+  last = std::min(std::max(a, b), scan::COLOR_PASS_COUNT);
 }
 
 }  // namespace
@@ -183,63 +264,107 @@ std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, st
     scratch.changed[cell] = to;
     return reencode(base, scratch);
   }
-  const int from_pass = LAST_PASS[value];
-  const int to_pass = LAST_PASS[to];
-  if (from_pass == to_pass) {
-    return base.rle3_bits;
+  int first = 0;
+  int last = 0;
+  if ((value == scan::SENTINEL_BYTE) != (to == scan::SENTINEL_BYTE)) {
+    // The cell joins or leaves the walks' cycle: every pass's later visits
+    // may change.
+    first = 1;
+    last = scan::COLOR_PASS_COUNT;
+  } else {
+    color_passes_touched(value, to, first, last);
   }
-  const int lowest = std::min(from_pass, to_pass);
-  const int highest = std::min(std::max(from_pass, to_pass), scan::COLOR_PASS_COUNT);
-  // A flip in the first pass that meets the cell both ways, if any, then
-  // the bit deleted or inserted in each later one; an inserted bit is '1'
-  // in the pass that takes the new colour.
-  const auto& position = base.bit_position[cell];
   bit_edit* const edits = scratch.edits.data();
-  std::size_t n = 0;
-  if (lowest >= 1) {
-    edits[n++] = {position[lowest], FLIP, static_cast<std::uint8_t>(to_pass == lowest ? 1 : 0)};
+  bit_edit* end = edits;
+  for (int k = first; k <= last; ++k) {
+    end = add_pass_edits(base, k, cell, value, to, end);
   }
-  const std::uint8_t kind = from_pass > to_pass ? DELETE : INSERT;
-  for (int k = std::max(lowest + 1, 1); k <= highest; ++k) {
-    edits[n++] = {position[k], kind, 0};
+  // Behind a short screen.bin the character plane holds what the colour
+  // passes leave.
+  if (cell >= base.screen_size) {
+    end = add_pass_edits(base, scan::CHARACTER_PASS, cell, LEFTOVER[value], LEFTOVER[to], end);
   }
-  if (kind == INSERT && to_pass <= scan::COLOR_PASS_COUNT) {
-    edits[n - 1].bit = 1;  // the last pass meets it at to_pass and takes it
-  }
-  return size_after(base, {edits, n});
+  return end == edits ? base.rle3_bits : size_after(base, {edits, end});
 }
 
 std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scratch,
                                  std::uint8_t from, std::uint8_t to) {
-  const std::size_t begin = base.value_start[from];
-  const std::size_t end = base.value_start[from + 1];
-  if (from == to || begin == end) {
+  const auto& starts = base.value_start[1];
+  const std::size_t cells = starts[from + 1] - starts[from];
+  if (from == to || cells == 0) {
     return base.rle3_bits;
   }
   if (base.method == advice_method::reencode) {
     return reencode_recoloring(base, scratch, from, to);
   }
-  const int from_pass = LAST_PASS[from];
-  const int to_pass = LAST_PASS[to];
-  if (from_pass == to_pass) {
-    return base.rle3_bits;
+  const auto& behind = base.value_start[scan::CHARACTER_PASS];
+  const std::size_t cells_behind = behind[from + 1] - behind[from];
+  int first = 0;
+  int last = 0;
+  if (from == scan::SENTINEL_BYTE || to == scan::SENTINEL_BYTE) {
+    // Cells joining the cycle all at once leave no later visit in the
+    // colour passes; other changes of the cycles are coded again.
+    if (to == scan::SENTINEL_BYTE || cells_behind != 0) {
+      return reencode_recoloring(base, scratch, from, to);
+    }
+    first = 1;
+    last = scan::COLOR_PASS_COUNT;
+  } else {
+    color_passes_touched(from, to, first, last);
   }
-  const int lowest = std::min(from_pass, to_pass);
-  const int highest = std::min(std::max(from_pass, to_pass), scan::COLOR_PASS_COUNT);
+  const meeting leftover_was = character_meeting(LEFTOVER[from]);
+  const meeting leftover_will = character_meeting(LEFTOVER[to]);
+  const bool character_pass = cells_behind != 0 && leftover_was != leftover_will;
   // Past a few thousand changed bits, coding the screen again is cheaper.
-  if ((end - begin) * static_cast<std::size_t>(highest - std::max(lowest, 1) + 1) >
-      REENCODE_EDITS) {
+  const std::size_t passes_touched =
+      static_cast<std::size_t>(std::max(last - first + 1, 0)) + (character_pass ? 1 : 0);
+  if (cells * passes_touched > REENCODE_EDITS) {
     return reencode_recoloring(base, scratch, from, to);
   }
-  std::size_t n = 0;
-  for (int k = std::max(lowest, 1); k <= highest; ++k) {
+
+  bit_edit* const edits = scratch.edits.data();
+  bit_edit* end = edits;
+  auto add_pass = [&](int k, std::uint8_t was_value, std::uint8_t will_value, std::int64_t zeros) {
+    const meeting was = meeting_in(k, was_value);
+    const meeting will = meeting_in(k, will_value);
+    const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
+    const auto& start = base.value_start[k];
     // In the pass's walk order, so in stream order.
-    for (std::size_t i = begin; i < end; ++i) {
-      scratch.edits[n++] =
-          edit_in_pass(base, k, lowest, from_pass, to_pass, base.cells_by_value[k][i]);
+    for (std::size_t i = start[from]; i < start[from + 1]; ++i) {
+      const std::uint16_t cell = base.cells_by_value[k][i];
+      const bool bit_was = (cell == 0 || was_value != scan::SENTINEL_BYTE) && was != NOT_MET;
+      const bool bit_will = will != NOT_MET;
+      const std::uint32_t q = base.bit_position[cell][k];
+      if (bit_was && bit_will) {
+        if ((was == TAKEN) != (will == TAKEN)) *end++ = {q, FLIP, one, 1};
+      } else if (bit_was) {
+        *end++ = {q, DELETE, 0, 1};
+      } else if (bit_will) {
+        *end++ = {q, INSERT, one, 1};
+      }
     }
+    const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
+    if (zeros > 0) {
+      *end++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(zeros)};
+    } else if (zeros < 0) {
+      *end++ = {static_cast<std::uint32_t>(pass_end + zeros), DELETE, 0,
+                static_cast<std::uint16_t>(-zeros)};
+    }
+  };
+  for (int k = first; k <= last; ++k) {
+    const std::int64_t zeros =
+        from == scan::SENTINEL_BYTE
+            ? -static_cast<std::int64_t>(base.later_zeros[k])  // no SENTINEL_BYTE is left
+            : static_cast<std::int64_t>(base.later_by_value[k][from]) *
+                  (passes(color_meeting(k, to)) - passes(color_meeting(k, from)));
+    add_pass(k, from, to, zeros);
   }
-  return size_after(base, {scratch.edits.data(), n});
+  if (character_pass) {
+    add_pass(scan::CHARACTER_PASS, LEFTOVER[from], LEFTOVER[to],
+             static_cast<std::int64_t>(base.later_by_value[scan::CHARACTER_PASS][from]) *
+                 (passes(leftover_will) - passes(leftover_was)));
+  }
+  return end == edits ? base.rle3_bits : size_after(base, {edits, end});
 }
 
 }  // namespace advice

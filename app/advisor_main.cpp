@@ -190,8 +190,9 @@ advice::what_if_scratch scratch;
 advice::screen_advice advised;
 std::array<char, advice::advice_capacity(MAX_TOP)> output;
 
-int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
-  if (const int error = files::read_file_start(name, buffer, size)) {
+int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
+               std::size_t& whole_size) {
+  if (const int error = files::read_file_start(name, buffer, size, &whole_size)) {
     files::report_error(PROGRAM, "cannot read", name, error);
     return TROUBLE;
   }
@@ -233,15 +234,18 @@ int main(int argc, char** argv) {
 
   std::size_t colors_size = 0;
   std::size_t screen_size = 0;
-  if (const int status = read_input("colors.bin", colors, colors_size)) {
+  std::size_t colors_whole = 0;
+  std::size_t screen_whole = 0;
+  if (const int status = read_input("colors.bin", colors, colors_size, colors_whole)) {
     return status;
   }
-  if (const int status = read_input("screen.bin", screen, screen_size)) {
+  if (const int status = read_input("screen.bin", screen, screen_size, screen_whole)) {
     return status;
   }
-  advice::advise_screen({colors.data(), colors_size}, {screen.data(), screen_size},
-                        {line.changes.data(), line.change_count}, line.top,
-                        advice::advice_method::incremental, base, scratch, advised);
+  advice::advise_screen(
+      {{colors.data(), colors_size}, {screen.data(), screen_size}, colors_whole, screen_whole},
+      {line.changes.data(), line.change_count}, line.top, advice::advice_method::incremental, base,
+      scratch, advised);
   const std::size_t size = line.output == form::json  ? advice::format_advice_json(advised, output)
                            : line.output == form::svg ? advice::format_advice_svg(advised, output)
                                                       : advice::format_advice_text(advised, output);

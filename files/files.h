@@ -80,9 +80,11 @@ bool stopped_commit_in_folder(const char* first, const char* second);
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
 // and sets `size` to the number of bytes read: it reads on until the buffer
 // is full or the file ends, so a pipe that delivers the bytes in parts is
-// read whole. Bytes after those are not read. A directory or an unreadable
-// file is an error.
-int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size);
+// read whole. Bytes after those are not read, unless `whole_size` is given:
+// then they are read to the end and counted, and *whole_size is set to all
+// the bytes of the file. A directory or an unreadable file is an error.
+int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
+                    std::size_t* whole_size = nullptr);
 
 // A complete new version of a file, written under a temporary name in the
 // same folder and not yet in place. The temporary file is created the way a

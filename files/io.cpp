@@ -82,7 +82,8 @@ folder_lock lock_working_folder() {
   return lock;
 }
 
-int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
+int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
+                    std::size_t* whole_size) {
   size = 0;
   int fd = -1;
   if (const int error = platform::open_for_reading(name, fd)) {
@@ -91,13 +92,25 @@ int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_
   int error = 0;
   // A pipe or a FIFO may hand over fewer bytes than are coming: only the
   // end of the file ends the read.
+  bool ended = false;
   while (size < buffer.size()) {
     std::size_t got = 0;
     if ((error = platform::read_some(fd, buffer.data() + size, buffer.size() - size, got)) != 0 ||
         got == 0) {
+      ended = true;
       break;
     }
     size += got;
+  }
+  if (whole_size != nullptr) {
+    *whole_size = size;
+    std::uint8_t rest[4096];
+    while (!ended && error == 0) {
+      std::size_t got = 0;
+      error = platform::read_some(fd, rest, sizeof rest, got);
+      *whole_size += error == 0 ? got : 0;
+      ended = got == 0;
+    }
   }
   platform::close_file(fd);
   return error;

@@ -49,120 +49,181 @@ advice::what_if_scratch WhatIfs::scratch;
 pipeline::encoded_screen WhatIfs::encoded;
 advice::screen_advice WhatIfs::advice;
 
-planes with(planes p, void (*change)(planes&)) {
-  change(p);
+// Cells in the order of pass k's table walk.
+const scan::walk& walk_of_pass(int k) { return *scan::table_walk(scan::strides[k]); }
+
+// Every screen the what-ifs are worked out on, each case a test of its own.
+struct what_if_case {
+  const char* name;
+  planes (*make)();
+};
+
+void PrintTo(const what_if_case& c, std::ostream* out) { *out << c.name; }
+
+planes sample() { return fixture_planes("sample"); }
+
+// 0xFF in `count` cells spread over 1 to 999, and in cell 0 when asked.
+planes with_sentinels(planes p, int count, bool cell_zero) {
+  for (int i = 0; i < count; ++i) {
+    p.colors[1 + (i * 997 + 13) % (CELL_COUNT - 1)] = scan::SENTINEL_BYTE;
+  }
+  if (cell_zero) p.colors[0] = scan::SENTINEL_BYTE;
   return p;
 }
 
-// All 16,000 single-cell changes of screens with long runs of '0's (the
-// worst case: one run of 15,001), with passes that write nothing, with
-// runs across pass boundaries (the sample, random colours and text), with
-// values above 15, with a 0xFF in cell 0, which every walk meets first,
-// and with no character bit, where the stream ends in the bits of the
-// colour passes and the edits reach its last bit and its last run.
-TEST_F(WhatIfs, EveryCellChangeIsTheSizeOfItsEncoding) {
-  const struct {
-    const char* what;
-    planes p;
-  } cases[] = {
-      {"sample", fixture_planes("sample")},
-      {"random-text", fixture_planes("random-text")},
-      {"worst-case", fixture_planes("worst-case")},
-      {"ten-sixes", fixture_planes("ten-sixes")},
-      {"high-values", fixture_planes("high-values")},
-      {"sample, 0xFF in cell 0",
-       with(fixture_planes("sample"), [](planes& p) { p.colors[0] = scan::SENTINEL_BYTE; })},
-      {"sample over an empty screen.bin",
-       with(fixture_planes("sample"),
-            [](planes& p) { std::fill(p.screen.begin(), p.screen.end(), 0); })},
-      {"sample over an empty screen.bin, ending in a lone '1' of pass 14",
-       with(fixture_planes("sample"),
-            [](planes& p) {
-              std::fill(p.screen.begin(), p.screen.end(), 0);
-              const scan::walk& last_pass =
-                  *scan::table_walk(scan::strides[scan::COLOR_PASS_COUNT]);
-              p.colors[last_pass.back()] =
-                  static_cast<std::uint8_t>(scan::color_order[scan::COLOR_PASS_COUNT]);
-            })},
-  };
-  for (const auto& [what, p] : cases) {
-    SCOPED_TRACE(what);
-    advice::prepare_advice(p.colors, p.screen, advice::advice_method::incremental, base);
-    ASSERT_EQ(base.method, advice::advice_method::incremental);
-    ASSERT_EQ(base.rle3_bits, encoded_size(p.colors, p.screen));
-    int failures = 0;
-    for (std::size_t cell = 0; cell < CELL_COUNT && failures < 5; ++cell) {
+const what_if_case WHAT_IF_CASES[] = {
+    // Long runs of '0's (the worst case: one run of 15,001), passes that
+    // write nothing, runs across pass boundaries, values above 15.
+    {"sample", sample},
+    {"random_text", [] { return fixture_planes("random-text"); }},
+    {"worst_case", [] { return fixture_planes("worst-case"); }},
+    {"ten_sixes", [] { return fixture_planes("ten-sixes"); }},
+    {"high_values", [] { return fixture_planes("high-values"); }},
+    {"all_fives", [] { return fixture_planes("all-fives"); }},
+    {"all_zero", [] { return fixture_planes("all-zero"); }},
+    {"long_files", [] { return fixture_planes("long-files"); }},
+    // No character bit: the stream ends in the colour passes' bits, and the
+    // edits reach its last bit and its last run.
+    {"empty_screen",
+     [] {
+       planes p = sample();
+       std::fill(p.screen.begin(), p.screen.end(), 0);
+       return p;
+     }},
+    {"empty_screen_ending_in_a_lone_one_of_pass_14",
+     [] {
+       planes p = sample();
+       std::fill(p.screen.begin(), p.screen.end(), 0);
+       p.colors[walk_of_pass(scan::COLOR_PASS_COUNT).back()] =
+           static_cast<std::uint8_t>(scan::color_order[scan::COLOR_PASS_COUNT]);
+       return p;
+     }},
+    // 0xFF moves the walks: their last visits go round again.
+    {"sentinel_in_cell_0", [] { return with_sentinels(sample(), 0, true); }},
+    {"two_sentinels", [] { return with_sentinels(sample(), 2, false); }},
+    {"twenty_sentinels_and_cell_0", [] { return with_sentinels(sample(), 20, true); }},
+    {"two_hundred_sentinels", [] { return with_sentinels(sample(), 200, false); }},
+    {"sentinel_in_the_last_cell_of_each_walk",
+     [] {
+       planes p = sample();
+       for (const int k : {1, 2, 3, 7}) p.colors[walk_of_pass(k).back()] = scan::SENTINEL_BYTE;
+       return p;
+     }},
+    {"sentinels_fixture", [] { return fixture_planes("sentinels"); }},
+    {"sentinel_at_zero_fixture", [] { return fixture_planes("sentinel-at-zero"); }},
+    // The degenerate walks: one or two stops visited a thousand times.
+    {"all_sentinels_but_cell_0", [] { return fixture_planes("only-cell-zero"); }},
+    {"all_sentinels_but_two_cells",
+     [] {
+       planes p = fixture_planes("only-cell-zero");
+       p.colors[0] = 6;
+       p.colors[517] = 9;
+       return p;
+     }},
+    {"all_sentinels", [] { return fixture_planes("all-sentinel"); }},
+    // Behind a short screen.bin the character plane holds what the colour
+    // passes left.
+    {"short_screen_fixture", [] { return fixture_planes("short-screen"); }},
+    {"screen_of_600_bytes",
+     [] {
+       planes p = sample();
+       p.screen.resize(600);
+       return p;
+     }},
+    {"screen_of_600_bytes_with_sentinels",
+     [] {
+       planes p = with_sentinels(sample(), 20, false);
+       p.screen.resize(600);
+       p.screen[7] = p.screen[300] = scan::SENTINEL_BYTE;
+       p.colors[650] = 95;  // the marker code left for the character pass
+       return p;
+     }},
+    {"empty_screen_bin",
+     [] {
+       planes p = with_sentinels(sample(), 3, true);
+       p.screen.clear();
+       return p;
+     }},
+    {"short_colors_fixture", [] { return fixture_planes("short-colors"); }},
+    {"empty_files", [] { return fixture_planes("empty-files"); }},
+};
+
+class EveryWhatIf : public ::testing::TestWithParam<what_if_case> {
+ protected:
+  std::size_t encoded_size(const std::array<std::uint8_t, CELL_COUNT>& colors,
+                           const std::vector<std::uint8_t>& screen) {
+    pipeline::encode_screen(colors, screen, encoded);
+    return encoded.rle3_size;
+  }
+
+  static advice::advice_base base;
+  static advice::what_if_scratch scratch;
+  static pipeline::encoded_screen encoded;
+};
+advice::advice_base EveryWhatIf::base;
+advice::what_if_scratch EveryWhatIf::scratch;
+pipeline::encoded_screen EveryWhatIf::encoded;
+
+// Every cell to every colour 0 to 15 and to 0xFF, and every colour value a
+// cell holds to each of 0 to 15 and to 0xFF, worked out from the base
+// encoding, each the size of the changed planes' encoding.
+TEST_P(EveryWhatIf, IsTheSizeOfItsEncoding) {
+  const planes p = GetParam().make();
+  advice::prepare_advice(p.colors, p.screen, advice::advice_method::incremental, base);
+  ASSERT_EQ(base.method, advice::advice_method::incremental);
+  ASSERT_EQ(base.rle3_bits, encoded_size(p.colors, p.screen));
+  std::vector<int> targets;
+  for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) targets.push_back(to);
+  targets.push_back(scan::SENTINEL_BYTE);
+  int failures = 0;
+  for (std::size_t cell = 0; cell < CELL_COUNT && failures < 5; ++cell) {
+    for (const int to : targets) {
+      auto changed = p.colors;
+      changed[cell] = static_cast<std::uint8_t>(to);
+      const std::size_t expected = encoded_size(changed, p.screen);
+      const std::size_t got =
+          advice::size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+      if (got != expected) {
+        ADD_FAILURE() << "cell " << cell << " from " << int(p.colors[cell]) << " to " << to << ": "
+                      << got << " bits, encoded " << expected;
+        ++failures;
+      }
+    }
+  }
+  for (int from = 0; from < 256; ++from) {
+    if (std::find(p.colors.begin(), p.colors.end(), from) == p.colors.end()) continue;
+    for (const int to : targets) {
+      auto changed = p.colors;
+      std::replace(changed.begin(), changed.end(), static_cast<std::uint8_t>(from),
+                   static_cast<std::uint8_t>(to));
+      EXPECT_EQ(advice::size_with_recoloring(base, scratch, static_cast<std::uint8_t>(from),
+                                             static_cast<std::uint8_t>(to)),
+                encoded_size(changed, p.screen))
+          << from << " to " << to;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryWhatIf, ::testing::ValuesIn(WHAT_IF_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same figures when the advisor codes each what-if again.
+TEST_F(WhatIfs, CodingAgainGivesTheSameFigures) {
+  const planes p = with_sentinels(fixture_planes("random-text"), 5, false);
+  std::vector<std::size_t> sizes;
+  for (const auto method : {advice::advice_method::incremental, advice::advice_method::reencode}) {
+    advice::prepare_advice(p.colors, p.screen, method, base);
+    EXPECT_EQ(base.method, method);
+    std::size_t i = 0;
+    for (const std::size_t cell : {0, 1, 499, 500, 999}) {
       for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
-        auto changed = p.colors;
-        changed[cell] = static_cast<std::uint8_t>(to);
-        const std::size_t expected = encoded_size(changed, p.screen);
         const std::size_t got =
             advice::size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
-        if (got != expected) {
-          ADD_FAILURE() << "cell " << cell << " from " << int(p.colors[cell]) << " to " << to
-                        << ": " << got << " bits, encoded " << expected;
-          ++failures;
-        }
-      }
-    }
-  }
-}
-
-// Every recolouring of every fixture, whichever way the advisor works it
-// out there, and the same figures when it codes each one again.
-TEST_F(WhatIfs, EveryRecoloringIsTheSizeOfItsEncoding) {
-  for (const testing_support::fixture& fixture : testing_support::all_fixtures()) {
-    SCOPED_TRACE(fixture.name);
-    const planes p = fixture_planes(fixture.name);
-    std::vector<std::size_t> sizes;
-    for (const auto method :
-         {advice::advice_method::incremental, advice::advice_method::reencode}) {
-      advice::prepare_advice(p.colors, p.screen, method, base);
-      std::size_t i = 0;
-      for (int from = 0; from < 256; ++from) {
-        if (std::find(p.colors.begin(), p.colors.end(), from) == p.colors.end()) continue;
-        for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
-          const std::size_t got = advice::size_with_recoloring(
-              base, scratch, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
-          if (method == advice::advice_method::reencode) {
-            EXPECT_EQ(got, sizes[i++]) << from << " to " << to;
-            continue;
-          }
-          auto changed = p.colors;
-          std::replace(changed.begin(), changed.end(), static_cast<std::uint8_t>(from),
-                       static_cast<std::uint8_t>(to));
-          EXPECT_EQ(got, encoded_size(changed, p.screen)) << from << " to " << to;
+        if (method == advice::advice_method::reencode) {
+          EXPECT_EQ(got, sizes[i++]) << "cell " << cell << " to " << to;
+        } else {
           sizes.push_back(got);
         }
-      }
-    }
-  }
-}
-
-// Where a 0xFF past cell 0 moves the walks, or the character plane takes
-// the colour plane's leftovers behind a short screen.bin, each what-if is
-// coded again, and the figures still match.
-TEST_F(WhatIfs, CodesAgainWhereTheWalksOrTheCharacterPlaneMove) {
-  const struct {
-    const char* what;
-    planes p;
-  } cases[] = {
-      {"0xFF in cell 500",
-       with(fixture_planes("sample"), [](planes& p) { p.colors[500] = scan::SENTINEL_BYTE; })},
-      {"600 bytes of screen.bin",
-       with(fixture_planes("sample"), [](planes& p) { p.screen.resize(600); })},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    advice::prepare_advice(c.p.colors, c.p.screen, advice::advice_method::incremental, base);
-    EXPECT_EQ(base.method, advice::advice_method::reencode);
-    for (const std::size_t cell : {0, 1, 499, 500, 599, 600, 999}) {
-      for (int to = 0; to < advice::ADVICE_COLOR_COUNT; to += 3) {
-        auto changed = c.p.colors;
-        changed[cell] = static_cast<std::uint8_t>(to);
-        EXPECT_EQ(advice::size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to)),
-                  encoded_size(changed, c.p.screen))
-            << "cell " << cell << " to " << to;
       }
     }
   }
@@ -217,8 +278,8 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   const planes p = fixture_planes("random-text");
   const std::span<const std::uint8_t> colors(p.colors);
   for (const std::size_t top : {0, 3, 10000}) {
-    advice::advise_screen(colors, p.screen, {}, top, advice::advice_method::incremental, base,
-                          scratch, advice);
+    advice::advise_screen(advice::files_of(colors, p.screen), {}, top,
+                          advice::advice_method::incremental, base, scratch, advice);
     EXPECT_EQ(advice.recoloring_count, std::min(top, advice.saving_recolorings));
     EXPECT_EQ(advice.cell_change_count, std::min(top, advice.saving_cell_changes));
     for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
@@ -248,8 +309,8 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   }
   // A --try swap, all at once: the advice is on the swapped screen.
   const advice::color_change swap[] = {{1, 2}, {2, 1}};
-  advice::advise_screen(colors, p.screen, swap, 10, advice::advice_method::incremental, base,
-                        scratch, advice);
+  advice::advise_screen(advice::files_of(colors, p.screen), swap, 10,
+                        advice::advice_method::incremental, base, scratch, advice);
   auto swapped = p.colors;
   for (std::uint8_t& c : swapped) c = c == 1 ? 2 : c == 2 ? 1 : c;
   EXPECT_EQ(advice.rle3_bits, encoded_size(swapped, p.screen));
@@ -260,8 +321,8 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
 // rounded halves up, '+' from 10 on.
 TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  advice::advise_screen(empty, empty, {}, 10, advice::advice_method::incremental, base, scratch,
-                        advice);
+  advice::advise_screen(advice::files_of(empty, empty), {}, 10, advice::advice_method::incremental,
+                        base, scratch, advice);
   const struct {
     bool has_bits;
     double charge;
@@ -284,8 +345,8 @@ TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
 // advice_capacity(top), in every form.
 TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  advice::advise_screen(empty, empty, {}, 0, advice::advice_method::incremental, base, scratch,
-                        advice);
+  advice::advise_screen(advice::files_of(empty, empty), {}, 0, advice::advice_method::incremental,
+                        base, scratch, advice);
   const std::size_t widest = pipeline::RLE3_CAPACITY;  // 22,502 bits
   advice.rle3_bits = advice.rle3_bits_before = widest;
   advice.note_count = advice::MAX_NOTES;

@@ -69,30 +69,28 @@ TEST_F(AdvisorRun, NotesInputsThatAreNotExactly1000Bytes) {
       {std::string("\x00\x04", 2) + colors,
        screen,
        {"colors.bin holds 1002 bytes: the encoder reads the first 1000 and ignores the last 2; if "
-        "they are a 2-byte header in front (a load address), every cell is read two places "
-        "early"}},
+        "the file starts with a 2-byte header (a load address), the picture moves two cells to "
+        "the right and its last two cells are lost"}},
       {colors + "x",
        screen + std::string(5000, 'x'),
        {"colors.bin holds 1001 bytes: the encoder reads the first 1000 and ignores the last one",
-        "screen.bin holds more than 1002 bytes: the encoder reads the first 1000 and ignores the "
-        "rest"}},
+        "screen.bin holds 6000 bytes: the encoder reads the first 1000 and ignores the other "
+        "5000"}},
       {colors.substr(0, 999),
        screen + "abc",
        {"colors.bin holds 999 bytes, not 1000: the encoder takes cell 999 as empty",
-        "screen.bin holds more than 1002 bytes: the encoder reads the first 1000 and ignores the "
-        "rest"}},
+        "screen.bin holds 1003 bytes: the encoder reads the first 1000 and ignores the other 3"}},
       {colors,
        screen.substr(0, 600),
        {"screen.bin holds 600 bytes, not 1000: the character pass codes cells 600 to 999 with what "
-        "the colour passes left there",
-        "as the character plane depends on the colours here, each what-if is coded again"}},
+        "the colour passes left there"}},
       {"",
        screen,
        {"colors.bin holds 0 bytes, not 1000: the encoder takes cells 0 to 999 as empty"}},
       {colors.substr(0, 500) + '\xff' + colors.substr(501),
        screen,
-       {"as a 0xFF among cells 1 to 999 of the colour plane moves the walks, each what-if is "
-        "coded again"}},
+       {"the colour plane holds 0xFF in 1 cell among 1 to 999: the walks step over it, which "
+        "yield no bit, and each pass meets its first 1 cell again at its end"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notes[0]);
