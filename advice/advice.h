@@ -113,6 +113,7 @@ struct advice_base {
   std::array<std::size_t, ADVICE_PASSES + 1> cycle_size{};
   std::array<std::size_t, ADVICE_PASSES + 1> later_visit_count{};
   std::array<std::size_t, ADVICE_PASSES + 1> later_zeros{};
+  bool has_later_visits = false;  // in any pass: a SENTINEL_BYTE among cells 1 to 999
 };
 
 // The working memory of a what-if: the edits it makes to the stream and,

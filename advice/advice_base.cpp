@@ -108,7 +108,9 @@ bool place_pass(advice_base& base, int k, const std::array<std::uint8_t, scan::C
   later.fill(0);
   auto& by_value = base.later_by_value[k];
   by_value.fill(0);
-  if (size == 0) {
+  if (sentinels == 0) {
+    base.later_zeros[k] = 0;  // no visit after the first lap
+  } else if (size == 0) {
     // No stop to go to: the walk stays on cell 0.
     later[0] = static_cast<std::uint16_t>(sentinels);
     base.later_zeros[k] = sentinels * static_cast<std::size_t>(passes(0));
@@ -120,7 +122,7 @@ bool place_pass(advice_base& base, int k, const std::array<std::uint8_t, scan::C
     }
     base.later_zeros[k] = sentinels / size * zeros[size] + zeros[sentinels % size];
   }
-  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT) && sentinels != 0; ++c) {
     if (const std::size_t v = key(c); v < 256) {
       by_value[v] = static_cast<std::uint16_t>(by_value[v] + later[c]);
     }
@@ -147,11 +149,23 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   pipeline::load_planes(base.colors, {base.screen.data(), base.screen_size}, planes);
   base.characters = planes.characters;
   base.method = method;
+  // The cells of each colour value, which every method counts.
+  auto& colour_start = base.value_start[1];
+  colour_start.fill(0);
+  for (const std::uint8_t v : base.colors) {
+    ++colour_start[v + 1];
+  }
+  for (std::size_t v = 1; v < colour_start.size(); ++v) {
+    colour_start[v] = static_cast<std::uint16_t>(colour_start[v] + colour_start[v - 1]);
+  }
   if (base.method == advice_method::incremental) {
     bool told = true;
     for (int k = 1; k <= ADVICE_PASSES; ++k) {
       told = place_pass(base, k, k == scan::CHARACTER_PASS ? base.characters : base.colors) && told;
     }
+    base.has_later_visits =
+        std::any_of(base.later_visit_count.begin(), base.later_visit_count.end(),
+                    [](std::size_t visits) { return visits != 0; });
     // The tables must tell the base stream itself; should they not, coding
     // each what-if again still gives exact figures.
     assert(told);

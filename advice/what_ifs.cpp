@@ -264,20 +264,46 @@ std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, st
     scratch.changed[cell] = to;
     return reencode(base, scratch);
   }
-  int first = 0;
-  int last = 0;
+  bit_edit* const edits = scratch.edits.data();
+  bit_edit* end = edits;
   if ((value == scan::SENTINEL_BYTE) != (to == scan::SENTINEL_BYTE)) {
     // The cell joins or leaves the walks' cycle: every pass's later visits
     // may change.
-    first = 1;
-    last = scan::COLOR_PASS_COUNT;
-  } else {
-    color_passes_touched(value, to, first, last);
-  }
-  bit_edit* const edits = scratch.edits.data();
-  bit_edit* end = edits;
-  for (int k = first; k <= last; ++k) {
-    end = add_pass_edits(base, k, cell, value, to, end);
+    for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+      end = add_pass_edits(base, k, cell, value, to, end);
+    }
+  } else if (const int from_pass = LAST_PASS[value], to_pass = LAST_PASS[to];
+             from_pass != to_pass) {
+    // What add_pass_edits gives for these passes, spelt out for the most
+    // common what-if: a flip in the first pass that meets the cell both
+    // ways, if any, then the bit deleted or inserted in each later one (an
+    // inserted bit is '1' in the pass that takes the new colour), each
+    // pass's later visits after its bit.
+    const int lowest = std::min(from_pass, to_pass);
+    const int highest = std::min(std::max(from_pass, to_pass), scan::COLOR_PASS_COUNT);
+    const auto& position = base.bit_position[cell];
+    const bool later = base.has_later_visits;
+    auto add_later_zeros = [&](int k) {
+      const std::int64_t more = static_cast<std::int64_t>(base.later_visits[k][cell]) *
+                                ((to_pass > k ? 1 : 0) - (from_pass > k ? 1 : 0));
+      const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
+      if (more > 0) {
+        *end++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more)};
+      } else if (more < 0) {
+        *end++ = {static_cast<std::uint32_t>(pass_end + more), DELETE, 0,
+                  static_cast<std::uint16_t>(-more)};
+      }
+    };
+    if (lowest >= 1) {
+      *end++ = {position[lowest], FLIP, static_cast<std::uint8_t>(to_pass == lowest ? 1 : 0), 1};
+      if (later) add_later_zeros(lowest);
+    }
+    const std::uint8_t kind = from_pass > to_pass ? DELETE : INSERT;
+    for (int k = std::max(lowest + 1, 1); k <= highest; ++k) {
+      const auto one = static_cast<std::uint8_t>(kind == INSERT && k == to_pass ? 1 : 0);
+      *end++ = {position[k], kind, one, 1};
+      if (later) add_later_zeros(k);
+    }
   }
   // Behind a short screen.bin the character plane holds what the colour
   // passes leave.

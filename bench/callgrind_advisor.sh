@@ -1,11 +1,13 @@
 #!/bin/sh
 # Counts with callgrind the instructions of a whole run of screen-advisor
-# and of screen-encoder on four screens: the sample, a random one, the worst
-# case (every colour 5, every character 1) and the one whose every cell but
-# cell 0 holds 0xFF, where the advisor codes each what-if again. Beside
-# them, advise-brute (the bench preset's): the same advice with every
-# what-if coded again. Each runs in a scratch folder with the inputs copied
-# in. Run from the repository root after
+# and of screen-encoder on the screens below: the sample, a random one, the
+# worst case (every colour 5, every character 1), screens with 0xFF in 2,
+# 20 and 200 of cells 1 to 999 and in cell 0, a 600-byte and an empty
+# screen.bin, a 500-byte colors.bin, and the two degenerate walks (every
+# cell 0xFF but cell 0; all but two cells). Beside them, advise-brute (the
+# bench preset's): the same advice with every what-if coded again, which
+# must print the same. Each runs in a scratch folder with the inputs
+# copied in. Run from the repository root after
 #   cmake --preset release && cmake --build --preset release
 #   cmake --workflow --preset bench
 # Usage: bench/callgrind_advisor.sh [folder of the programs [folder of advise-brute]]
@@ -25,12 +27,44 @@ ratio() {
   awk "BEGIN { printf \"%.1f\", $1 / $2 }"
 }
 
+# The screens, one folder each, made from the sample and the fixtures.
+python3 - "$root" "$work" <<'MAKE'
+import os, sys
+root, work = sys.argv[1], sys.argv[2]
+def read(folder):
+    d = os.path.join(root, folder)
+    return (bytearray(open(os.path.join(d, 'colors.bin'), 'rb').read()),
+            bytearray(open(os.path.join(d, 'screen.bin'), 'rb').read()))
+def spread(colors, count):
+    for i in range(count):
+        colors[1 + (i * 997 + 13) % 999] = 0xFF
+    return colors
+sample = read('examples')
+screens = {
+    'sample': sample,
+    'random-text': read('tests/fixtures/random-text'),
+    'worst-case': read('tests/fixtures/worst-case'),
+    'ff-2': (spread(bytearray(sample[0]), 2), sample[1]),
+    'ff-20': (spread(bytearray(read('tests/fixtures/random-text')[0]), 20),
+              read('tests/fixtures/random-text')[1]),
+    'ff-200': (spread(bytearray(sample[0]), 200), sample[1]),
+    'ff-cell-0': (bytearray(b'\xff') + sample[0][1:], sample[1]),
+    'screen-600': (sample[0], sample[1][:600]),
+    'screen-empty': (sample[0], bytearray()),
+    'colors-500': (sample[0][:500], sample[1]),
+    'ff-but-cell-0': read('tests/fixtures/only-cell-zero'),
+    'ff-but-2': (bytearray(b'\x06') + bytearray(b'\xff' * 516) + bytearray(b'\x09') +
+                 bytearray(b'\xff' * 482), read('tests/fixtures/only-cell-zero')[1]),
+}
+for name, (colors, screen) in screens.items():
+    os.mkdir(os.path.join(work, name))
+    open(os.path.join(work, name, 'colors.bin'), 'wb').write(colors)
+    open(os.path.join(work, name, 'screen.bin'), 'wb').write(screen)
+
+MAKE
 printf '%-16s %10s %12s %7s %14s %7s\n' screen encoder advisor ratio brute-force ratio
-for screen in sample:examples random-text:tests/fixtures/random-text \
-  worst-case:tests/fixtures/worst-case only-cell-zero:tests/fixtures/only-cell-zero; do
-  name="${screen%%:*}"
-  mkdir "$work/$name"
-  cp "$root/${screen#*:}/colors.bin" "$root/${screen#*:}/screen.bin" "$work/$name"
+for name in sample random-text worst-case ff-2 ff-20 ff-200 ff-cell-0 screen-600 \
+  screen-empty colors-500 ff-but-cell-0 ff-but-2; do
   cd "$work/$name"
   encoder=$(count "$bin/screen-encoder")
   advisor=$(count "$bin/screen-advisor")

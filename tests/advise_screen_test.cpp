@@ -207,7 +207,8 @@ TEST_P(EveryWhatIf, IsTheSizeOfItsEncoding) {
 INSTANTIATE_TEST_SUITE_P(Screens, EveryWhatIf, ::testing::ValuesIn(WHAT_IF_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The same figures when the advisor codes each what-if again.
+// The same figures when the advisor codes each what-if again, and the
+// same lists.
 TEST_F(WhatIfs, CodingAgainGivesTheSameFigures) {
   const planes p = with_sentinels(fixture_planes("random-text"), 5, false);
   std::vector<std::size_t> sizes;
@@ -226,7 +227,26 @@ TEST_F(WhatIfs, CodingAgainGivesTheSameFigures) {
         }
       }
     }
+    for (int from = 0; from < 256; ++from) {
+      for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+        const std::size_t got = advice::size_with_recoloring(
+            base, scratch, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
+        if (method == advice::advice_method::reencode) {
+          EXPECT_EQ(got, sizes[i++]) << from << " to " << to;
+        } else {
+          sizes.push_back(got);
+        }
+      }
+    }
   }
+  std::vector<std::string> texts;
+  std::vector<char> text(advice::advice_capacity(10));
+  for (const auto method : {advice::advice_method::incremental, advice::advice_method::reencode}) {
+    advice::advise_screen(advice::files_of(p.colors, p.screen), {}, 10, method, base, scratch,
+                          advice);
+    texts.emplace_back(text.data(), advice::format_advice_text(advice, text));
+  }
+  EXPECT_EQ(texts[0], texts[1]);
 }
 
 TEST_F(WhatIfs, ChargesAddUpToTheSize) {
