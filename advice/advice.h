@@ -212,6 +212,15 @@ struct screen_advice {
   std::array<bool, scan::CELL_COUNT> has_bits{};  // the cell yields a bit
   // As screen_report's, from the colour each cell holds.
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
+  // The screen advised on: its two planes as the encoder loads them, and
+  // how many character cells came from "screen.bin".
+  std::array<std::uint8_t, scan::CELL_COUNT> colors{};
+  std::array<std::uint8_t, scan::CELL_COUNT> characters{};
+  std::size_t screen_size = 0;
+  // Each cell's best single change: the colour that saves the most (the
+  // lowest of equals) and the bits it saves; best_saves 0 where none saves.
+  std::array<std::uint8_t, scan::CELL_COUNT> best_to{};
+  std::array<std::int64_t, scan::CELL_COUNT> best_saves{};
 };
 
 // The two inputs as the advisor reads them: the first ADVICE_READ_SIZE
@@ -245,7 +254,7 @@ void advise_screen(const screen_files& files, std::span<const color_change> trie
 constexpr std::size_t packed_bytes(std::size_t bits) { return (bits + 7) / 8; }
 
 // Room enough for any form of advice whose lists hold `top` entries each.
-constexpr std::size_t advice_capacity(std::size_t top) { return 256 * 1024 + 256 * top; }
+constexpr std::size_t advice_capacity(std::size_t top) { return 640 * 1024 + 256 * top; }
 
 // The advice as text: the size now (and before --try), the notes, the two
 // lists and the cost map. Returns: the bytes written, never more than
@@ -258,9 +267,14 @@ std::size_t format_advice_text(const screen_advice& advice, std::span<char> out)
 std::size_t format_advice_json(const screen_advice& advice, std::span<char> out);
 
 // The cost map as an SVG picture: the 40 x 25 cells filled on a heat scale
-// by their charge, each taken cell with its pass symbol, a legend, and the
-// totals in the title. Returns: as format_advice_text.
-std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out);
+// by their charge, each showing its colour value, with a tooltip of what it
+// holds, costs and could save, rulers of rows and columns, the best cell
+// changes outlined, a legend whose every swatch holds exactly the charges
+// its label bounds, the notes, and the totals in the title. The scale's top
+// is `scale_top` bits when above 0 (charges above it in the hottest
+// swatch), else the highest charge. Returns: as format_advice_text.
+std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out,
+                              double scale_top = 0);
 
 }  // namespace advice
 

@@ -52,6 +52,12 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
         .add(static_cast<std::int64_t>(advice.rle3_bits_before))
         .add("},\n");
   }
+  // All that save, beside the lists that --top cuts.
+  json.add("  \"recolorings_total\": ")
+      .add(static_cast<std::int64_t>(advice.saving_recolorings))
+      .add(",\n  \"cell_changes_total\": ")
+      .add(static_cast<std::int64_t>(advice.saving_cell_changes))
+      .add(",\n");
   json.add("  \"recolorings\": [\n");
   for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
     const recoloring& r = advice.recolorings[i];

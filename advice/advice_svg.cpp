@@ -1,9 +1,14 @@
 // The cost map as an SVG picture: a grid of the 40 x 25 cells, each filled
-// on a heat scale by its charge and marked with the pass that took it, a
-// legend of the scale, and the totals in the title. Plain shapes, fills and
-// text only, so that every renderer draws it alike.
+// on a heat scale by its charge and showing its colour value, with a
+// tooltip of what it holds, costs and could save; rulers of rows and
+// columns; the best single-cell changes outlined; a legend whose swatches
+// hold exactly the charges their labels bound; the notes; the totals in
+// the title. Plain shapes, fills and text only, so that every renderer
+// draws it alike.
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "advice.h"
 
@@ -12,18 +17,24 @@ namespace {
 
 constexpr int CELL = 22;  // a cell's side, in pixels
 constexpr int MARGIN = 10;
-constexpr int GRID_TOP = 44;  // below the title
+constexpr int RULER = 24;  // the row numbers' room, left of the grid
+constexpr int GRID_LEFT = MARGIN + RULER;
+constexpr int GRID_TOP = 58;  // below the title and the column numbers
 constexpr int GRID_WIDTH = CELL * scan::COLUMN_COUNT;
 constexpr int GRID_HEIGHT = CELL * scan::ROW_COUNT;
 constexpr int LEGEND_TOP = GRID_TOP + GRID_HEIGHT + 14;
-constexpr int WIDTH = 2 * MARGIN + GRID_WIDTH;
-constexpr int HEIGHT = LEGEND_TOP + CELL + 34;
+constexpr int WIDTH = GRID_LEFT + GRID_WIDTH + MARGIN;
+constexpr int LINE = 17;  // the legend's and the notes' line height
 // The longest title, with --try and sizes of five digits, has 100
 // characters: at 0.6 em a character of a monospace font, 14 pixels keep it
 // within the grid's width, 16 would not.
 constexpr int LONGEST_TITLE = 100;
 constexpr int TITLE_FONT = 14;
 static_assert(LONGEST_TITLE * TITLE_FONT * 6 / 10 <= GRID_WIDTH, "the title fits above the grid");
+// The characters of a line of 12-pixel text that fit the grid's width.
+constexpr std::size_t TEXT_LINE = GRID_WIDTH * 10 / (12 * 6);
+// The best single-cell changes outlined.
+constexpr std::size_t OUTLINED = 3;
 
 // The heat scale, light to dark (ColorBrewer's YlOrRd), each with the text
 // colour that reads best on it: black down to the red-orange, white on the
@@ -39,39 +50,201 @@ constexpr heat SCALE[] = {
 };
 constexpr int STEPS = static_cast<int>(std::size(SCALE));
 
-// The step of a charge above 0: step s holds charges up to (s + 1) / STEPS
-// of the highest, which the highest alone is sure to reach.
-int step_of(double charge, double highest) {
-  const int step = static_cast<int>(charge / highest * STEPS - 1e-9);
-  return std::clamp(step, 0, STEPS - 1);
+// The scale as its labels print it: step s < STEPS - 1 holds the charges up
+// to bound[s] / 10^decimals and above the bound before it, the last step
+// everything above the one before it. The bounds are the top's eighths,
+// rounded to the fewest decimals (2 at least) that keep them apart and
+// above 0; a cell goes in its step by the printed bound, so that its
+// charge lies within what the label says.
+struct heat_scale {
+  int decimals = 2;
+  std::array<std::int64_t, STEPS - 1> bound{};
+
+  double value(int s) const { return static_cast<double>(bound[s]) / std::pow(10.0, decimals); }
+  int step_of(double charge) const {
+    for (int s = 0; s < STEPS - 1; ++s) {
+      if (charge <= value(s)) return s;
+    }
+    return STEPS - 1;
+  }
+};
+
+heat_scale make_scale(double top) {
+  heat_scale scale;
+  for (scale.decimals = 2; scale.decimals < 8; ++scale.decimals) {
+    const double unit = std::pow(10.0, scale.decimals);
+    bool apart = true;
+    for (int s = 0; s < STEPS - 1; ++s) {
+      scale.bound[s] = std::llround(top * (s + 1) / STEPS * unit);
+      apart = apart && scale.bound[s] > (s == 0 ? 0 : scale.bound[s - 1]);
+    }
+    if (apart) break;
+  }
+  return scale;
 }
 
-// A number of bits with one decimal, rounded up, as the legend gives them.
-void add_tenths(pipeline::text_builder& svg, double bits) {
-  const auto tenths = static_cast<std::int64_t>(bits * 10 + 1 - 1e-9);
-  svg.add(tenths / 10).add(".").add(tenths % 10);
+// `units` / 10^decimals, with its decimals.
+void add_fixed(pipeline::text_builder& svg, std::int64_t units, int decimals) {
+  std::int64_t power = 1;
+  for (int d = 0; d < decimals; ++d) power *= 10;
+  svg.add(units / power).add(".");
+  char digits[16];
+  for (int d = decimals - 1; d >= 0; --d) {
+    digits[d] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  svg.add({digits, static_cast<std::size_t>(decimals)});
+}
+
+// A charge rounded down to `decimals`, so that it never reads as more.
+void add_rounded_down(pipeline::text_builder& svg, double bits, int decimals) {
+  add_fixed(svg, static_cast<std::int64_t>(std::floor(bits * std::pow(10.0, decimals) + 1e-9)),
+            decimals);
+}
+
+// The shortest decimal that reads back as the same double, as the JSON has it.
+void add_exact(pipeline::text_builder& svg, double charge) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, charge).ptr;
+  svg.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void add_number(pipeline::text_builder& svg, std::size_t n) {
+  svg.add(static_cast<std::int64_t>(n));
+}
+
+// A cell's colour value as the picture shows it: the number, FF for
+// SENTINEL_BYTE, nothing for an empty cell; and its font size, smaller for
+// three digits.
+int add_value_text(pipeline::text_builder& text, std::uint8_t value) {
+  if (value == scan::SENTINEL_BYTE) {
+    text.add("FF");
+    return 11;
+  }
+  text.add(value);
+  return value < 10 ? 13 : value < 100 ? 11 : 8;
+}
+
+// Lines of at most TEXT_LINE characters, broken at spaces.
+template <typename Line>
+void wrap(std::string_view text, Line line) {
+  while (text.size() > TEXT_LINE) {
+    std::size_t cut = text.rfind(' ', TEXT_LINE);
+    if (cut == std::string_view::npos || cut == 0) cut = TEXT_LINE;
+    line(text.substr(0, cut));
+    text.remove_prefix(std::min(text.size(), cut + 1));
+  }
+  line(text);
+}
+
+std::size_t wrapped_lines(std::string_view text) {
+  std::size_t lines = 0;
+  wrap(text, [&lines](std::string_view) { ++lines; });
+  return lines;
+}
+
+// The cells of the best single-cell changes, best first, ties by cell.
+std::size_t best_cells(const screen_advice& advice, std::array<std::size_t, OUTLINED>& cells) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(scan::CELL_COUNT); ++i) {
+    if (advice.best_saves[i] <= 0) continue;
+    std::size_t at = count < OUTLINED ? count++ : OUTLINED;
+    while (at > 0 && advice.best_saves[cells[at - 1]] < advice.best_saves[i]) {
+      if (at < OUTLINED) cells[at] = cells[at - 1];
+      --at;
+    }
+    if (at < OUTLINED) cells[at] = i;
+  }
+  return count;
+}
+
+// The tooltip of cell `i`: where it is, what it holds, which pass took it,
+// what it costs and its best single change.
+void add_tooltip(pipeline::text_builder& svg, const screen_advice& advice, std::size_t i) {
+  const std::uint8_t value = advice.colors[i];
+  svg.add("<title>cell ");
+  add_number(svg, i);
+  svg.add(", row ");
+  add_number(svg, i / scan::COLUMN_COUNT);
+  svg.add(", column ");
+  add_number(svg, i % scan::COLUMN_COUNT);
+  svg.add(": colour ").add(value).add(", character ").add(advice.characters[i]);
+  if (i >= advice.screen_size) svg.add(" (left by the colour passes)");
+  const int pass = scan::color_pass_of(value);
+  svg.add(value == 0                     ? "; empty"
+          : value == scan::SENTINEL_BYTE ? "; stepped over by the walks"
+                                         : "");
+  if (value != 0 && value != scan::SENTINEL_BYTE) {
+    svg.add("; ");
+    if (pass == 0) {
+      svg.add("taken by no pass");
+    } else {
+      svg.add("taken by pass ").add(pass);
+    }
+  }
+  svg.add("; charge ");
+  char digits[32];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, advice.charges[i], std::chars_format::fixed, 2)
+          .ptr;
+  svg.add(std::string_view(digits, static_cast<std::size_t>(end - digits))).add(" bits; ");
+  if (advice.best_saves[i] > 0) {
+    svg.add("best change: to ")
+        .add(advice.best_to[i])
+        .add(", saves ")
+        .add(advice.best_saves[i])
+        .add(advice.best_saves[i] == 1 ? " bit" : " bits");
+  } else {
+    svg.add("no single change saves a bit");
+  }
+  svg.add("</title>");
+}
+
+void add_text_line(pipeline::text_builder& svg, int y, std::string_view text) {
+  svg.add("<text x=\"").add(GRID_LEFT).add("\" y=\"").add(y).add("\">").add(text).add("</text>\n");
 }
 
 }  // namespace
 
-std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) {
+std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, double scale_top) {
   pipeline::text_builder svg(out);
   double highest = 0;
   for (const double charge : advice.charges) highest = std::max(highest, charge);
+  const bool fixed_scale = scale_top > 0;
+  const double top = fixed_scale ? scale_top : highest;
+  const heat_scale scale = make_scale(top > 0 ? top : 1.0);
   const auto bits = static_cast<std::int64_t>(advice.rle3_bits);
   const auto bytes = static_cast<std::int64_t>(packed_bytes(advice.rle3_bits));
+
+  std::array<std::size_t, OUTLINED> outlined{};
+  const std::size_t outlined_count = best_cells(advice, outlined);
+  std::size_t note_lines = 0;
+  char note_buffer[NOTE_SIZE + 8];
+  auto note_text = [&](std::size_t i) {
+    pipeline::text_builder note(note_buffer);
+    note.add("note: ").add(advice.notes[i].data());
+    return std::string_view(note_buffer, note.text().size());
+  };
+  for (std::size_t i = 0; i < advice.note_count; ++i) {
+    note_lines += wrapped_lines(note_text(i));
+  }
+  // The legend's swatches, its two lines on the cells' text, the outlined
+  // changes' line, then the notes.
+  const int text_top = LEGEND_TOP + CELL + 22;
+  const int height = text_top + LINE * static_cast<int>(3 + note_lines) + MARGIN;
 
   svg.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ")
       .add("width=\"")
       .add(WIDTH)
       .add("\" height=\"")
-      .add(HEIGHT)
+      .add(height)
       .add("\" viewBox=\"0 0 ")
       .add(WIDTH)
       .add(" ")
-      .add(HEIGHT)
+      .add(height)
       .add("\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\">\n");
-  // The totals, as the title a browser shows for the file and as a heading.
+  // The totals, as the title a browser shows for the file and as a heading;
+  // the highest rounded down, so that it never reads as more than it is.
   char title_buffer[256];
   pipeline::text_builder title(title_buffer);
   title.add("rle3: ").add(bits).add(" bits, ").add(bytes).add(" bytes");
@@ -81,54 +254,112 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) 
         .add(" bits before --try)");
   }
   title.add("; each cell's charge, the highest ");
+  add_rounded_down(title, highest, scale.decimals);
+  title.add(" bits");
+  if (fixed_scale) {
+    title.add(", scale to ");
+    add_fixed(title, std::llround(top * std::pow(10.0, scale.decimals)), scale.decimals);
+  }
   const std::string_view title_text(title_buffer, title.text().size());
-  svg.add("<title>").add(title_text);
-  add_tenths(svg, highest);
-  svg.add(" bits</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n")
+  svg.add("<title>")
+      .add(title_text)
+      .add("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n")
       .add("<text x=\"")
-      .add(MARGIN)
+      .add(GRID_LEFT)
       .add("\" y=\"28\" font-size=\"")
       .add(TITLE_FONT)
       .add("\" fill=\"#000000\">")
-      .add(title_text);
-  add_tenths(svg, highest);
-  svg.add(" bits</text>\n<g stroke=\"#c0c0c0\" stroke-width=\"1\">\n");
-  for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const heat& h = advice.has_bits[i] ? SCALE[step_of(advice.charges[i], highest)] : NO_BIT;
-    svg.add("<rect x=\"")
-        .add(MARGIN + CELL * (i % scan::COLUMN_COUNT))
+      .add(title_text)
+      .add("</text>\n");
+
+  // The rulers: column numbers above the grid, row numbers left of it.
+  svg.add("<g font-size=\"9\" fill=\"#505050\" text-anchor=\"middle\">\n");
+  for (int c = 0; c < scan::COLUMN_COUNT; ++c) {
+    svg.add("<text x=\"")
+        .add(GRID_LEFT + CELL * c + CELL / 2)
         .add("\" y=\"")
-        .add(GRID_TOP + CELL * (i / scan::COLUMN_COUNT))
+        .add(GRID_TOP - 4)
+        .add("\">")
+        .add(c)
+        .add("</text>\n");
+  }
+  for (int r = 0; r < scan::ROW_COUNT; ++r) {
+    svg.add("<text x=\"")
+        .add(MARGIN + RULER / 2)
+        .add("\" y=\"")
+        .add(GRID_TOP + CELL * r + CELL / 2 + 3)
+        .add("\">")
+        .add(r)
+        .add("</text>\n");
+  }
+  svg.add("</g>\n");
+
+  // The cells, each with its tooltip and its charge for scripts.
+  auto heat_of = [&](std::size_t i) -> const heat& {
+    return advice.has_bits[i] ? SCALE[scale.step_of(advice.charges[i])] : NO_BIT;
+  };
+  svg.add("<g stroke=\"#c0c0c0\" stroke-width=\"1\">\n");
+  for (std::size_t i = 0; i < static_cast<std::size_t>(scan::CELL_COUNT); ++i) {
+    svg.add("<rect x=\"")
+        .add(GRID_LEFT + CELL * static_cast<int>(i % scan::COLUMN_COUNT))
+        .add("\" y=\"")
+        .add(GRID_TOP + CELL * static_cast<int>(i / scan::COLUMN_COUNT))
         .add("\" width=\"")
         .add(CELL)
         .add("\" height=\"")
         .add(CELL)
         .add("\" fill=\"")
-        .add(h.fill)
-        .add("\"/>\n");
+        .add(heat_of(i).fill)
+        .add("\" data-cell=\"");
+    add_number(svg, i);
+    svg.add("\" data-charge=\"");
+    add_exact(svg, advice.charges[i]);
+    svg.add("\">");
+    add_tooltip(svg, advice, i);
+    svg.add("</rect>\n");
   }
-  svg.add("</g>\n<g font-size=\"14\" text-anchor=\"middle\">\n");
-  for (int i = 0; i < scan::CELL_COUNT; ++i) {
-    const char symbol = advice.pass_map[i / scan::COLUMN_COUNT][i % scan::COLUMN_COUNT];
-    if (symbol == '.') continue;  // an empty colour cell
-    const heat& h = advice.has_bits[i] ? SCALE[step_of(advice.charges[i], highest)] : NO_BIT;
-    // The baseline a third of the font below the middle centres the glyph.
+  svg.add("</g>\n<g text-anchor=\"middle\" pointer-events=\"none\">\n");
+  for (std::size_t i = 0; i < static_cast<std::size_t>(scan::CELL_COUNT); ++i) {
+    if (advice.colors[i] == 0) continue;  // an empty cell
+    char value_buffer[8];
+    pipeline::text_builder value(value_buffer);
+    const int font = add_value_text(value, advice.colors[i]);
+    // The baseline a third of the font below the middle centres the glyphs.
     svg.add("<text x=\"")
-        .add(MARGIN + CELL * (i % scan::COLUMN_COUNT) + CELL / 2)
+        .add(GRID_LEFT + CELL * static_cast<int>(i % scan::COLUMN_COUNT) + CELL / 2)
         .add("\" y=\"")
-        .add(GRID_TOP + CELL * (i / scan::COLUMN_COUNT) + CELL / 2 + 5)
+        .add(GRID_TOP + CELL * static_cast<int>(i / scan::COLUMN_COUNT) + CELL / 2 + font / 3)
+        .add("\" font-size=\"")
+        .add(font)
         .add("\" fill=\"")
-        .add(h.ink)
+        .add(heat_of(i).ink)
         .add("\">")
-        .add({&symbol, 1})
+        .add({value.text().data(), value.text().size()})
         .add("</text>\n");
   }
-  svg.add("</g>\n<g font-size=\"12\" fill=\"#000000\">\n");
+  svg.add(
+      "</g>\n<g fill=\"none\" stroke=\"#0050ff\" stroke-width=\"3\" pointer-events=\"none\">\n");
+  for (std::size_t j = 0; j < outlined_count; ++j) {
+    const std::size_t i = outlined[j];
+    svg.add("<rect x=\"")
+        .add(GRID_LEFT + CELL * static_cast<int>(i % scan::COLUMN_COUNT) + 2)
+        .add("\" y=\"")
+        .add(GRID_TOP + CELL * static_cast<int>(i / scan::COLUMN_COUNT) + 2)
+        .add("\" width=\"")
+        .add(CELL - 4)
+        .add("\" height=\"")
+        .add(CELL - 4)
+        .add("\" data-outlined=\"");
+    add_number(svg, i);
+    svg.add("\"/>\n");
+  }
+
   // The legend: no bit, then each step with the charges it holds.
+  svg.add("</g>\n<g font-size=\"11\" fill=\"#000000\">\n");
   constexpr int KEY = GRID_WIDTH / (STEPS + 1);
   for (int s = -1; s < STEPS; ++s) {
     const heat& h = s < 0 ? NO_BIT : SCALE[s];
-    const int x = MARGIN + KEY * (s + 1);
+    const int x = GRID_LEFT + KEY * (s + 1);
     svg.add("<rect x=\"")
         .add(x)
         .add("\" y=\"")
@@ -143,22 +374,65 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out) 
         .add(x + CELL + 4)
         .add("\" y=\"")
         .add(LEGEND_TOP + CELL / 2 + 4)
+        .add("\" data-step=\"")
+        .add(s)
         .add("\">");
     if (s < 0) {
       svg.add("no bit");
-    } else {
+    } else if (s < STEPS - 1) {
       svg.add("\u2264 ");  // at most
-      add_tenths(svg, highest * (s + 1) / STEPS);
+      add_fixed(svg, scale.bound[s], scale.decimals);
+    } else {
+      svg.add("> ");
+      add_fixed(svg, scale.bound[s - 1], scale.decimals);
     }
     svg.add("</text>\n");
   }
-  svg.add("<text x=\"")
-      .add(MARGIN)
-      .add("\" y=\"")
-      .add(LEGEND_TOP + CELL + 22)
-      .add(
-          "\">bits of rle3 charged to each cell; in each cell the pass that took its colour "
-          "(1-9, a-e), - for none</text>\n</g>\n</svg>\n");
+  svg.add("</g>\n<g font-size=\"12\" fill=\"#000000\">\n");
+  int y = text_top;
+  char key_buffer[256];
+  pipeline::text_builder key(key_buffer);
+  key.add("bits of rle3 charged to each cell; in each cell its colour value, FF for 0xFF; no ")
+      .add("pass takes ")
+      .add(scan::color_order[scan::TABLE_SIZE - 1])
+      .add(" or 16 to 254");
+  add_text_line(svg, y, {key.text().data(), key.text().size()});
+  y += LINE;
+  // Which pass takes each colour, in the order of the passes.
+  char passes_buffer[256];
+  pipeline::text_builder passes(passes_buffer);
+  passes.add("the pass that takes each colour:");
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    passes.add(" ").add(scan::color_order[k]).add("\u2192").add(k);
+  }
+  add_text_line(svg, y, {passes.text().data(), passes.text().size()});
+  y += LINE;
+  char best_buffer[256];
+  pipeline::text_builder best(best_buffer);
+  if (outlined_count == 0) {
+    best.add("no single-cell change saves a bit");
+  } else {
+    best.add("outlined in blue, the best single-cell changes:");
+    for (std::size_t j = 0; j < outlined_count; ++j) {
+      const std::size_t i = outlined[j];
+      best.add(j == 0 ? " cell " : "; cell ")
+          .add(static_cast<std::int64_t>(i))
+          .add(" to ")
+          .add(advice.best_to[i])
+          .add(" saves ")
+          .add(advice.best_saves[i]);
+    }
+    best.add(" bits");
+  }
+  add_text_line(svg, y, {best.text().data(), best.text().size()});
+  y += LINE;
+  for (std::size_t i = 0; i < advice.note_count; ++i) {
+    wrap(note_text(i), [&](std::string_view line) {
+      add_text_line(svg, y, line);
+      y += LINE;
+    });
+  }
+  svg.add("</g>\n</svg>\n");
   return svg.text().size();
 }
 

@@ -143,15 +143,21 @@ void advise_screen(const screen_files& files, std::span<const color_change> trie
 
   // Single cells: every cell, to every colour but its own.
   n = 0;
+  out.best_to.fill(0);
+  out.best_saves.fill(0);
   for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
     const std::uint8_t from = base.colors[cell];
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       if (to == from) continue;
       const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
       if (size < base.rle3_bits) {
-        out.cell_changes[n++] = {
-            cell, from, static_cast<std::uint8_t>(to), size,
-            static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size)};
+        const std::int64_t saves =
+            static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size);
+        out.cell_changes[n++] = {cell, from, static_cast<std::uint8_t>(to), size, saves};
+        if (saves > out.best_saves[cell]) {
+          out.best_saves[cell] = saves;
+          out.best_to[cell] = static_cast<std::uint8_t>(to);
+        }
       }
     }
   }
@@ -160,6 +166,9 @@ void advise_screen(const screen_files& files, std::span<const color_change> trie
   std::partial_sort(out.cell_changes.begin(), out.cell_changes.begin() + out.cell_change_count,
                     out.cell_changes.begin() + n, cell_change_first);
 
+  out.colors = base.colors;
+  out.characters = base.characters;
+  out.screen_size = base.screen_size;
   charge_cells(base, out.charges);
   out.has_bits.fill(false);
   for (std::size_t b = 0; b < base.bit_count; ++b) {

@@ -26,9 +26,12 @@ constexpr int WRONG_USE = 2;
 constexpr std::size_t DEFAULT_TOP = 10;
 // Every single-cell change there can be: --top asks for no more.
 constexpr std::size_t MAX_TOP = advice::MAX_CELL_CHANGES;
+// The top of the heat scale --scale takes at most: more than any charge.
+constexpr double MAX_SCALE = 100000;
 
 constexpr char USAGE[] =
-    "usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg] | --help | --version";
+    "usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg [--scale BITS]] | "
+    "--help | --version";
 // What --help prints after the usage line: its line end, a blank line, the rest.
 constexpr std::string_view HELP =
     "\n\n"
@@ -44,6 +47,8 @@ constexpr std::string_view HELP =
     "  --top N        list the best N of each kind (default 10, at most 16000)\n"
     "  --json         the advice as one JSON object\n"
     "  --svg          the cost map as an SVG picture\n"
+    "  --scale BITS   with --svg: the top of the heat scale at BITS, so that two\n"
+    "                 pictures on one scale compare by eye\n"
     "  --help         print this text\n"
     "  --version      print the program's name and version\n"
     "\n"
@@ -58,9 +63,11 @@ struct command_line {
   std::string_view form_option;  // the option that chose the form, if one did
   bool tried = false;
   bool topped = false;
+  bool scaled = false;
   std::array<advice::color_change, advice::MAX_TRIED> changes;
   std::size_t change_count = 0;
   std::size_t top = DEFAULT_TOP;
+  double scale = 0;  // --scale: the top of the SVG's heat scale, in bits
 };
 
 // A whole number from 0 to `most`, all of `text`.
@@ -100,83 +107,137 @@ bool parse_changes(std::string_view list, command_line& line, pipeline::text_bui
   }
 }
 
+// One handler an option: it takes the option's value, if it has one, into
+// `line`, or returns false with the reason in `problem`.
+using option_handler = bool (*)(std::string_view argument, std::string_view value,
+                                command_line& line, pipeline::text_builder& problem);
+
+bool take_form(std::string_view argument, std::string_view, command_line& line,
+               pipeline::text_builder& problem) {
+  if (!line.form_option.empty()) {
+    if (line.form_option == argument) {
+      problem.add(argument).add(" is given twice");
+    } else {
+      problem.add(line.form_option).add(" and ").add(argument).add(" cannot be used together");
+    }
+    return false;
+  }
+  line.form_option = argument;
+  line.output = argument == "--json"   ? form::json
+                : argument == "--svg"  ? form::svg
+                : argument == "--help" ? form::help
+                                       : form::version;
+  return true;
+}
+
+bool take_try(std::string_view, std::string_view list, command_line& line,
+              pipeline::text_builder& problem) {
+  if (line.tried) {
+    problem.add("--try is given twice; give all the changes in one list");
+    return false;
+  }
+  line.tried = true;
+  return parse_changes(list, line, problem);
+}
+
+bool take_top(std::string_view, std::string_view number, command_line& line,
+              pipeline::text_builder& problem) {
+  if (line.topped) {
+    problem.add("--top is given twice");
+    return false;
+  }
+  line.topped = true;
+  if (!parse_number(number, MAX_TOP, line.top)) {
+    problem.add("--top: '")
+        .add(number)
+        .add("' is not a number from 0 to ")
+        .add(static_cast<std::int64_t>(MAX_TOP));
+    return false;
+  }
+  return true;
+}
+
+bool take_scale(std::string_view, std::string_view number, command_line& line,
+                pipeline::text_builder& problem) {
+  if (line.scaled) {
+    problem.add("--scale is given twice");
+    return false;
+  }
+  line.scaled = true;
+  const char* end = number.data() + number.size();
+  const auto [stop, error] = std::from_chars(number.data(), end, line.scale);
+  if (number.empty() || error != std::errc() || stop != end || !(line.scale > 0) ||
+      line.scale > MAX_SCALE) {
+    problem.add("--scale: '")
+        .add(number)
+        .add("' is not a number of bits above 0 and at most ")
+        .add(static_cast<std::int64_t>(MAX_SCALE));
+    return false;
+  }
+  return true;
+}
+
+struct option {
+  std::string_view name;
+  std::string_view needs;  // what its value is, or empty for an option without one
+  option_handler handle;
+};
+
+constexpr option OPTIONS[] = {
+    {"--json", "", take_form},
+    {"--svg", "", take_form},
+    {"--help", "", take_form},
+    {"--version", "", take_form},
+    {"--try", " needs a list of changes A=B, as in 14=6", take_try},
+    {"--top", " needs a number", take_top},
+    {"--scale", " needs a number of bits", take_scale},
+};
+
 // The command asked for, or false with the reason in `problem`. --help and
 // --version stand alone; --json and --svg exclude each other; --try and
-// --top go with either form.
+// --top go with either form, --scale with --svg.
 bool parse_command_line(int argc, char** argv, command_line& line,
                         pipeline::text_builder& problem) {
-  bool alone = false;  // --help or --version given
   int options = 0;
   for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
+    const std::string_view argument = argv[i];
     ++options;
-    // An option that takes a value: "--try 1=2" or "--try=1=2".
-    auto value_of = [&](std::string_view name, std::string_view& value) {
-      if (argument == name) {
-        if (i + 1 == argc) {
-          problem.add(name).add(name == "--try" ? " needs a list of changes A=B, as in 14=6"
-                                                : " needs a number");
-          return false;
+    const option* found = nullptr;
+    std::string_view value;
+    for (const option& o : OPTIONS) {
+      if (argument == o.name) {
+        found = &o;
+        if (!o.needs.empty()) {  // "--try 1=2"
+          if (i + 1 == argc) {
+            problem.add(o.name).add(o.needs);
+            return false;
+          }
+          value = argv[++i];
         }
-        value = argv[++i];
-        return true;
+      } else if (!o.needs.empty() && argument.starts_with(o.name) &&
+                 argument[o.name.size()] == '=') {  // "--try=1=2"
+        found = &o;
+        value = argument.substr(o.name.size() + 1);
       }
-      value = argument.substr(name.size() + 1);
-      return true;
-    };
-    if (argument == "--json" || argument == "--svg" || argument == "--help" ||
-        argument == "--version") {
-      const form asked = argument == "--json"   ? form::json
-                         : argument == "--svg"  ? form::svg
-                         : argument == "--help" ? form::help
-                                                : form::version;
-      if (!line.form_option.empty()) {
-        if (line.form_option == argument) {
-          problem.add(argument).add(" is given twice");
-        } else {
-          problem.add(line.form_option).add(" and ").add(argument).add(" cannot be used together");
-        }
-        return false;
-      }
-      line.form_option = argument;
-      line.output = asked;
-      alone = alone || asked == form::help || asked == form::version;
-    } else if (argument == "--try" || argument.starts_with("--try=")) {
-      std::string_view list;
-      if (line.tried) {
-        problem.add("--try is given twice; give all the changes in one list");
-        return false;
-      }
-      if (!value_of("--try", list) || !parse_changes(list, line, problem)) {
-        return false;
-      }
-      line.tried = true;
-    } else if (argument == "--top" || argument.starts_with("--top=")) {
-      std::string_view number;
-      if (line.topped) {
-        problem.add("--top is given twice");
-        return false;
-      }
-      if (!value_of("--top", number)) {
-        return false;
-      }
-      if (!parse_number(number, MAX_TOP, line.top)) {
-        problem.add("--top: '")
-            .add(number)
-            .add("' is not a number from 0 to ")
-            .add(static_cast<std::int64_t>(MAX_TOP));
-        return false;
-      }
-      line.topped = true;
-    } else {
+      if (found != nullptr) break;
+    }
+    if (found == nullptr) {
       problem.add(argument.starts_with("-") ? "unknown option '" : "unexpected argument '")
           .add(argument)
           .add("'");
       return false;
     }
+    if (!found->handle(argument, value, line, problem)) {
+      return false;
+    }
   }
+  const bool alone = line.output == form::help || line.output == form::version;
   if (alone && options > 1) {
     problem.add(line.form_option).add(" stands alone: it takes no other option");
+    return false;
+  }
+  if (line.scaled && line.output != form::svg) {
+    problem.add("--scale goes with --svg only");
     return false;
   }
   return true;
@@ -246,8 +307,9 @@ int main(int argc, char** argv) {
       {{colors.data(), colors_size}, {screen.data(), screen_size}, colors_whole, screen_whole},
       {line.changes.data(), line.change_count}, line.top, advice::advice_method::incremental, base,
       scratch, advised);
-  const std::size_t size = line.output == form::json  ? advice::format_advice_json(advised, output)
-                           : line.output == form::svg ? advice::format_advice_svg(advised, output)
-                                                      : advice::format_advice_text(advised, output);
+  const std::size_t size = line.output == form::json ? advice::format_advice_json(advised, output)
+                           : line.output == form::svg
+                               ? advice::format_advice_svg(advised, output, line.scale)
+                               : advice::format_advice_text(advised, output);
   return write_output({output.data(), size});
 }

@@ -3,13 +3,13 @@
 //
 // The first byte chooses the planes. 0: the rest as encode_fuzz takes it
 // (two bytes of split, then the colour plane and the character plane, any
-// sizes and values), where 0xFF and short planes make the advisor code
-// each what-if again. 1 to 3: whole planes without 0xFF past cell 0, made
-// from the rest, which the advisor works out from the runs: 1 colours 0 to
-// 15, 2 any value but 0xFF, 3 mostly empty; the character plane from the
-// same bytes, with code 95 in some cells. Then some 70 what-ifs, cells and
-// colours drawn from the input, must each be the size of their encoding,
-// and the charges must add up to the size.
+// sizes and values), with 0xFF and short planes, whose walks go round
+// again and whose character plane follows the colours. 1 to 3: whole
+// planes without 0xFF past cell 0, made from the rest: 1 colours 0 to 15,
+// 2 any value but 0xFF, 3 mostly empty; the character plane from the same
+// bytes, with code 95 in some cells. Then some 70 what-ifs, cells and
+// colours (0 to 15, or 0xFF) drawn from the input, must each be the size
+// of their encoding, and the charges must add up to the size.
 
 #include <array>
 #include <cmath>
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   advice::prepare_advice(colors, screen, advice::advice_method::incremental, base);
-  check(mode == 0 || base.method == advice::advice_method::incremental, "not incremental");
+  check(base.method == advice::advice_method::incremental, "not incremental");
   changed = colors;
   check(base.rle3_bits == encoded_size(screen), "the base size");
 
@@ -93,9 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     random = random * 1664525u + 1013904223u;
     return random >> 8;
   };
+  // A colour 0 to 15, or now and then 0xFF, which takes a cell out of the
+  // walks' cycle or, for a recolouring, puts cells in.
+  auto next_color = [&next]() {
+    const std::uint32_t n = next() % (advice::ADVICE_COLOR_COUNT + 1);
+    return static_cast<std::uint8_t>(n == advice::ADVICE_COLOR_COUNT ? scan::SENTINEL_BYTE : n);
+  };
   for (int n = 0; n < 64; ++n) {
     const std::size_t cell = next() % scan::CELL_COUNT;
-    const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
+    const auto to = next_color();
     changed = colors;
     changed[cell] = to;
     check(advice::size_with_cell(base, scratch, cell, to) == encoded_size(screen),
@@ -103,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int n = 0; n < 8; ++n) {
     const std::uint8_t from = colors[next() % scan::CELL_COUNT];
-    const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
+    const auto to = next_color();
     changed = colors;
     for (std::uint8_t& c : changed) c = c == from ? to : c;
     check(advice::size_with_recoloring(base, scratch, from, to) == encoded_size(screen),

@@ -76,6 +76,12 @@ with_byte "$planes/only-cell-zero-left" 0 006 >"$planes/only-cell-zero-taken"
 with_byte "$planes/only-cell-zero-left" 0 137 >"$planes/only-marker-left"
 encode_seed only-cell-zero-taken "$planes/only-cell-zero-taken" "$planes/only-marker-left"
 
+# The advisor on each of these planes too: walks that go round again, the
+# degenerate walks of one stop, a character plane that follows the colours.
+for seed in "$work"/encode/sentinel-only-at-* "$work"/encode/only-cell-zero-*; do
+  { printf '\000'; cat "$seed"; } >"$work/advise/$(basename "$seed")"
+done
+
 # A line feed that an editor left at the end of "rle3", and a stream cut in
 # the middle of a code.
 { cat examples/rle3; printf '\n'; } >"$work/decode/sample-line-feed"

@@ -390,7 +390,11 @@ TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   } forms[] = {
       {"text", advice::format_advice_text, std::string(40, '0') + "\n"},
       {"json", advice::format_advice_json, "\"\n  ]\n}\n"},
-      {"svg", advice::format_advice_svg, "</svg>\n"},
+      {"svg",
+       [](const advice::screen_advice& a, std::span<char> out) {
+         return advice::format_advice_svg(a, out);
+       },
+       "</svg>\n"},
   };
   for (const std::size_t top : {std::size_t{0}, std::size_t{10}, advice::MAX_CELL_CHANGES}) {
     advice.recoloring_count = std::min(top, advice::MAX_RECOLORINGS);

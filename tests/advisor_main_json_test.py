@@ -19,8 +19,8 @@ import subprocess
 import sys
 import tempfile
 
-KEYS = {'rle3_bits', 'rle3_bytes', 'notes', 'recolorings', 'cell_changes',
-        'charges', 'pass_map'}
+KEYS = {'rle3_bits', 'rle3_bytes', 'notes', 'recolorings_total', 'cell_changes_total',
+        'recolorings', 'cell_changes', 'charges', 'pass_map'}
 RECOLORING_KEYS = {'from', 'to', 'cells', 'rle3_bits', 'saves'}
 CELL_CHANGE_KEYS = {'cell', 'row', 'column', 'from', 'to', 'rle3_bits', 'saves'}
 
@@ -111,6 +111,9 @@ def check_sample(advisor, encoder, sample):
         expect((len(every['recolorings']), len(every['cell_changes'])) == (188, 1696),
                'all the lists: %d and %d' % (len(every['recolorings']),
                                              len(every['cell_changes'])))
+        # The totals count all that save, whatever --top cuts.
+        expect((advice['recolorings_total'], advice['cell_changes_total']) == (188, 1696),
+               'totals %d and %d' % (advice['recolorings_total'], advice['cell_changes_total']))
         tried = advise(advisor, work, '--try', '14=6,1=2,2=1')
         check_advice(tried, tried['rle3_bits'], None, KEYS | {'tried'})
         expect(tried['tried'] == {'changes': ['14=6', '1=2', '2=1'],

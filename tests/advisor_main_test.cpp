@@ -22,8 +22,8 @@ const std::string ENCODER = ENCODER_PATH;
 const std::string ADVISOR = ADVISOR_PATH;
 const fs::path EXPECTED = ADVISOR_EXPECTED_DIR;
 const std::string USAGE =
-    "screen-advisor: usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg] | "
-    "--help | --version\n";
+    "screen-advisor: usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg "
+    "[--scale BITS]] | --help | --version\n";
 
 class AdvisorRun : public ::testing::Test {
  protected:
@@ -162,6 +162,14 @@ TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
       {{"--top", "-1"}, "--top: '-1' is not a number from 0 to 16000"},
       {{"--top=16001"}, "--top: '16001' is not a number from 0 to 16000"},
       {{"--top", "3", "--top", "4"}, "--top is given twice"},
+      {{"--svg", "--scale"}, "--scale needs a number of bits"},
+      {{"--svg", "--scale", "0"}, "--scale: '0' is not a number of bits above 0 and at most 100000"},
+      {{"--svg", "--scale=x"}, "--scale: 'x' is not a number of bits above 0 and at most 100000"},
+      {{"--svg", "--scale=1e6"},
+       "--scale: '1e6' is not a number of bits above 0 and at most 100000"},
+      {{"--svg", "--scale", "2", "--scale", "3"}, "--scale is given twice"},
+      {{"--scale", "2"}, "--scale goes with --svg only"},
+      {{"--json", "--scale=2"}, "--scale goes with --svg only"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);

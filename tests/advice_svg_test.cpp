@@ -1,0 +1,100 @@
+// The SVG cost map's scale: which swatch each charge is drawn in, and what
+// the labels and the title print.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "advice.h"
+
+namespace {
+
+using scan::CELL_COUNT;
+
+class AdviceSvg : public ::testing::Test {
+ protected:
+  AdviceSvg() {
+    const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
+    advice::advise_screen(advice::files_of(empty, empty), {}, 10,
+                          advice::advice_method::incremental, base, scratch, advised);
+    advised.has_bits.fill(false);
+    advised.charges.fill(0);
+  }
+
+  void charge(std::size_t cell, double bits) {
+    advised.has_bits[cell] = true;
+    advised.charges[cell] = bits;
+  }
+
+  std::string svg(double scale_top = 0) {
+    std::vector<char> out(advice::advice_capacity(10));
+    return {out.data(), advice::format_advice_svg(advised, out, scale_top)};
+  }
+
+  // The fill of cell `cell` in `picture`.
+  static std::string fill_of(const std::string& picture, std::size_t cell) {
+    const std::size_t at = picture.find("data-cell=\"" + std::to_string(cell) + "\"");
+    const std::size_t fill = picture.rfind("fill=\"", at);
+    return picture.substr(fill + 6, 7);
+  }
+
+  static advice::advice_base base;
+  static advice::what_if_scratch scratch;
+  static advice::screen_advice advised;
+};
+advice::advice_base AdviceSvg::base;
+advice::what_if_scratch AdviceSvg::scratch;
+advice::screen_advice AdviceSvg::advised;
+
+// With the highest at 8 bits the swatches bound 1.00, 2.00, ... 7.00: a
+// charge on a bound is drawn in the swatch that the bound ends, a hair
+// above it in the next, the highest in the hottest; a cell with no bit is
+// white.
+TEST_F(AdviceSvg, DrawsEachChargeInTheSwatchWhoseLabelBoundsIt) {
+  charge(0, 8.0);
+  charge(1, 2.0);
+  charge(2, 2.0000001);
+  charge(3, 0.01);
+  charge(4, 7.5);
+  const std::string picture = svg();
+  EXPECT_NE(picture.find(">\u2264 1.00<"), std::string::npos);
+  EXPECT_NE(picture.find(">\u2264 2.00<"), std::string::npos);
+  EXPECT_NE(picture.find(">> 7.00<"), std::string::npos);  // the hottest: all above
+  EXPECT_EQ(fill_of(picture, 0), "#b10026");               // the hottest
+  EXPECT_EQ(fill_of(picture, 4), "#b10026");               // above 7.00
+  EXPECT_EQ(fill_of(picture, 1), "#ffeda0");               // at most 2.00
+  EXPECT_EQ(fill_of(picture, 2), "#fed976");               // above 2.00
+  EXPECT_EQ(fill_of(picture, 3), "#ffffcc");               // at most 1.00
+  EXPECT_EQ(fill_of(picture, 5), "#ffffff");               // no bit
+  EXPECT_NE(picture.find("the highest 8.00 bits"), std::string::npos);
+}
+
+// The title never rounds the highest up; small charges get the decimals
+// that keep the labels apart.
+TEST_F(AdviceSvg, PrintsTheHighestRoundedDownAndLabelsApart) {
+  charge(0, 8.604);
+  EXPECT_NE(svg().find("the highest 8.60 bits"), std::string::npos);
+  charge(0, 0.038);
+  const std::string picture = svg();
+  EXPECT_NE(picture.find("the highest 0.038 bits"), std::string::npos);
+  for (const char* label : {"0.005", "0.010", "0.014", "0.019", "0.024", "0.028", "0.033"}) {
+    EXPECT_NE(picture.find(std::string(">\u2264 ") + label + "<"), std::string::npos) << label;
+  }
+}
+
+// --scale fixes the top: the same charge is drawn alike whatever the
+// highest, and a charge above the top in the hottest swatch.
+TEST_F(AdviceSvg, AFixedScaleDrawsEqualChargesAlike) {
+  charge(0, 3.0);
+  charge(1, 20.0);
+  const std::string one = svg(8.0);
+  charge(1, 4.0);
+  const std::string other = svg(8.0);
+  EXPECT_EQ(fill_of(one, 0), fill_of(other, 0));
+  EXPECT_EQ(fill_of(one, 0), "#fed976");  // 2.00 < 3 <= 3.00
+  EXPECT_EQ(fill_of(one, 1), "#b10026");
+  EXPECT_NE(one.find("scale to 8.00"), std::string::npos);
+}
+
+}  // namespace
