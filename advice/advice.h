@@ -105,6 +105,8 @@ struct advice_base {
   // - later_zeros[k], the '0's of its block.
   std::array<std::array<std::uint16_t, ADVICE_PASSES + 1>, scan::CELL_COUNT> bit_position;
   std::array<std::array<std::uint16_t, scan::CELL_COUNT>, ADVICE_PASSES + 1> cells_by_value;
+  // Each cell's place in each pass's table walk: walk_index[k][cell].
+  std::array<std::array<std::uint16_t, scan::CELL_COUNT>, ADVICE_PASSES + 1> walk_index;
   std::array<std::array<std::uint16_t, 258>, ADVICE_PASSES + 1> value_start{};
   std::array<std::array<std::uint16_t, scan::CELL_COUNT>, ADVICE_PASSES + 1> cycle_place;
   std::array<std::array<std::uint16_t, scan::CELL_COUNT + 1>, ADVICE_PASSES + 1> zeros_before;
@@ -147,6 +149,14 @@ std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, st
 std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scratch,
                                  std::uint8_t from, std::uint8_t to);
 
+// The size of "rle3" if every cell c held map[colors[c]], or, with a
+// mask, every cell c for which mask[c] holds. The cells' changes are worked
+// out from the runs all at once, so that a swap is one what-if.
+// Requires: prepare_advice(base). Changes: `scratch`.
+std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
+                          const std::array<std::uint8_t, 256>& map,
+                          const std::array<bool, scan::CELL_COUNT>* mask = nullptr);
+
 // Each cell's charge: each code of "rle3" shared evenly among the
 // characters of the run it codes, the leading '0' counting as a character
 // of the first run and its share going to the stream's first bit; a cell is
@@ -167,14 +177,23 @@ struct color_change {
 };
 inline constexpr std::size_t MAX_TRIED = 256;  // each value at most once
 
+// A cell set in --try (@C=B).
+struct cell_setting {
+  std::uint16_t cell = 0;
+  std::uint8_t to = 0;
+};
+inline constexpr std::size_t MAX_TRIED_CELLS = scan::CELL_COUNT;  // each cell at most once
+
 // The entries of the lists, plain so that their long arrays cost nothing
-// to make.
+// to make. A change keeps the look when it changes the colour of blank
+// cells only (see advice_request::blank_codes).
 struct recoloring {
   std::uint8_t from;
   std::uint8_t to;
-  std::size_t cells;  // that hold `from`
+  std::size_t cells;  // that change: all that hold `from`, or its blank ones
   std::size_t rle3_bits;
   std::int64_t saves;  // bits
+  bool keeps_look;
 };
 
 struct cell_change {
@@ -183,43 +202,113 @@ struct cell_change {
   std::uint8_t to;
   std::size_t rle3_bits;
   std::int64_t saves;
+  bool keeps_look;
+};
+
+// Colour values a and b, a < b, exchanged in every cell.
+struct color_swap {
+  std::uint8_t a;
+  std::uint8_t b;
+  std::size_t rle3_bits;
+  std::int64_t saves;
+  bool keeps_look;
+};
+
+// One step of a plan: a recolouring, a blank recolouring or a cell change.
+enum class step_kind : std::uint8_t { recoloring, blank_recoloring, cell };
+struct plan_step {
+  step_kind kind;
+  std::uint8_t from;
+  std::uint8_t to;
+  std::size_t cell;   // for a cell change
+  std::size_t cells;  // the cells it changes
+  std::size_t rle3_bits;
+  std::int64_t saves;
 };
 
 inline constexpr std::size_t MAX_RECOLORINGS = 256 * ADVICE_COLOR_COUNT;
 inline constexpr std::size_t MAX_CELL_CHANGES = scan::CELL_COUNT * ADVICE_COLOR_COUNT;
+inline constexpr std::size_t MAX_SWAPS = ADVICE_COLOR_COUNT * (ADVICE_COLOR_COUNT - 1) / 2;
+inline constexpr std::size_t MAX_PLAN_STEPS = 1000;
+// A --try argument for any plane: the whole-colour maps, then a cell
+// setting ("@999=15,") for every cell.
+inline constexpr std::size_t PLAN_TRY_SIZE = MAX_TRIED * 8 + scan::CELL_COUNT * 8;
 inline constexpr std::size_t MAX_NOTES = 4;
 inline constexpr std::size_t NOTE_SIZE = 256;
 
+// What the advisor is asked for.
+struct advice_request {
+  // --try: whole colours, all at once on the plane as read, then cells.
+  std::span<const color_change> tried;
+  std::span<const cell_setting> tried_cells;
+  std::size_t top = 10;  // the entries of each list
+  advice_method method = advice_method::incremental;
+  // --blank: the character codes that draw no ink. A cell is blank when
+  // its byte of "screen.bin" is one of them; a cell behind a short
+  // "screen.bin" is not.
+  bool blank_given = false;
+  std::array<bool, 256> blank_codes{};
+  bool keep_look = false;      // --keep-look: only changes that keep the look
+  std::size_t plan_steps = 0;  // --plan N
+  bool optimize = false;       // --optimize: the best colours for the blank cells
+};
+
 // All the advice on one screen.
 struct screen_advice {
-  std::size_t rle3_bits = 0;  // of the screen advised on, after the tried changes
+  std::size_t rle3_bits = 0;  // of the screen advised on, after --try, --plan or --optimize
   // What the input sizes mean, one note a line, with no line end.
   std::array<std::array<char, NOTE_SIZE>, MAX_NOTES> notes{};
   std::size_t note_count = 0;
-  // --try: the changes, all at once, and the size before them.
+  // --try: the changes, and the size before them.
   std::array<color_change, MAX_TRIED> tried{};
   std::size_t tried_count = 0;
+  std::array<cell_setting, MAX_TRIED_CELLS> tried_cells{};
+  std::size_t tried_cell_count = 0;
   std::size_t rle3_bits_before = 0;
+  bool blank_given = false;
+  bool keep_look = false;
   // The what-ifs that save at least a bit: how many, and the best `top` of
-  // each kind, best first; ties by from then to, and by cell then to.
+  // each kind, best first; ties by from then to, by cell then to, by a
+  // then b. With keep_look only those that keep the look.
   std::size_t saving_recolorings = 0;
   std::size_t recoloring_count = 0;
   std::array<recoloring, MAX_RECOLORINGS> recolorings;
+  std::size_t saving_blank_recolorings = 0;
+  std::size_t blank_recoloring_count = 0;
+  std::array<recoloring, MAX_RECOLORINGS> blank_recolorings;
+  std::size_t saving_swaps = 0;
+  std::size_t swap_count = 0;
+  std::array<color_swap, MAX_SWAPS> swaps;
   std::size_t saving_cell_changes = 0;
   std::size_t cell_change_count = 0;
   std::array<cell_change, MAX_CELL_CHANGES> cell_changes;
+  // --plan: its steps and a --try argument that makes the planned plane at
+  // once; rle3_bits_before_plan the size it started from.
+  std::size_t plan_asked = 0;
+  std::size_t plan_count = 0;
+  std::array<plan_step, MAX_PLAN_STEPS> plan;
+  std::size_t rle3_bits_before_plan = 0;
+  std::array<char, PLAN_TRY_SIZE> plan_try{};
+  std::size_t plan_try_size = 0;
+  // --optimize: the size before and after, and the cells it changed.
+  bool optimized = false;
+  std::size_t rle3_bits_before_optimize = 0;
+  std::size_t optimize_cells_changed = 0;
   std::array<double, scan::CELL_COUNT> charges{};
   std::array<bool, scan::CELL_COUNT> has_bits{};  // the cell yields a bit
   // As screen_report's, from the colour each cell holds.
   std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT> pass_map;
   // The screen advised on: its two planes as the encoder loads them, and
-  // how many character cells came from "screen.bin".
+  // how many character cells came from "screen.bin"; which cells are blank.
   std::array<std::uint8_t, scan::CELL_COUNT> colors{};
   std::array<std::uint8_t, scan::CELL_COUNT> characters{};
   std::size_t screen_size = 0;
+  std::array<bool, scan::CELL_COUNT> blank{};
   // Each cell's best single change: the colour that saves the most (the
-  // lowest of equals) and the bits it saves; best_saves 0 where none saves.
+  // lowest of equals), every colour that saves as much (bit v for colour
+  // v), and the bits it saves; best_saves 0 where none saves.
   std::array<std::uint8_t, scan::CELL_COUNT> best_to{};
+  std::array<std::uint16_t, scan::CELL_COUNT> best_targets{};
   std::array<std::int64_t, scan::CELL_COUNT> best_saves{};
 };
 
@@ -239,15 +328,44 @@ inline screen_files files_of(std::span<const std::uint8_t> colors,
   return {colors, screen, colors.size(), screen.size()};
 }
 
-// The advice on the screen of `files`, with the changes of `tried`
-// applied first, all at once.
-// Requires: `tried` names each `from` at most once; tried.size() <=
-// MAX_TRIED. Changes: `base`, `scratch` and `out`. It keeps nothing of
-// its own between calls: calls with their own base, scratch and out may
-// run at once.
-void advise_screen(const screen_files& files, std::span<const color_change> tried, std::size_t top,
-                   advice_method method, advice_base& base, what_if_scratch& scratch,
-                   screen_advice& out);
+// The advice on the screen of `files`: the changes of --try applied first,
+// then --plan's or --optimize's, and the lists on the screen they leave.
+// Requires: request.tried names each `from` at most once and
+// request.tried_cells each cell at most once, within their MAX_ sizes;
+// plan_steps <= MAX_PLAN_STEPS; not both plan_steps and optimize; keep_look
+// and optimize only with blank_given. Changes: `base`, `scratch` and
+// `out`. It keeps nothing of its own between calls: calls with their own
+// base, scratch and out may run at once.
+void advise_screen(const screen_files& files, const advice_request& request, advice_base& base,
+                   what_if_scratch& scratch, screen_advice& out);
+
+// --plan: up to request.plan_steps steps on the colour plane `colors`
+// (with the character plane read as `screen` and the blank cells `blank`),
+// each the single change that saves the most on the plane the steps before
+// left: a recolouring, a blank recolouring (with blank_given) or a cell
+// change, with keep_look only those that keep the look. Ties: a recolouring
+// before a blank recolouring before a cell change, then by from (or cell),
+// then to. Stops early when nothing saves. Records the steps, the size
+// before them and a --try argument for the planned plane (after the tried
+// changes of `out`) in `out`.
+// Changes: `colors`, to the planned plane; `base`, `scratch` and `out`'s
+// plan members.
+void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
+                  std::span<const std::uint8_t> screen,
+                  const std::array<bool, scan::CELL_COUNT>& blank, const advice_request& request,
+                  advice_base& base, what_if_scratch& scratch, screen_advice& out);
+
+// --optimize: the colours of the blank cells of `colors` that make "rle3"
+// smallest by exact search: from the better of the plane as it is and every
+// blank cell emptied, single blank-cell changes that save, while any does;
+// the result is a local optimum, where no blank cell set to any of 0 to 15
+// saves a bit. Records the sizes and the cells changed in `out`.
+// Changes: `colors`, to the optimized plane; `base`, `scratch` and `out`'s
+// optimize members.
+void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
+                     std::span<const std::uint8_t> screen,
+                     const std::array<bool, scan::CELL_COUNT>& blank, advice_base& base,
+                     what_if_scratch& scratch, screen_advice& out);
 
 // The bytes of `bits` bits packed eight to a byte, as a designer counts
 // the size of "rle3", which holds one character a bit.

@@ -71,8 +71,10 @@ bool place_pass(advice_base& base, int k, const std::array<std::uint8_t, scan::C
 
   const std::size_t pass_start = base.origins.pass_start[k];
   std::size_t rank = 0;
-  for (const std::uint16_t c : order) {
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    const std::uint16_t c = order[j];
     const std::uint8_t v = plane[c];
+    base.walk_index[k][c] = static_cast<std::uint16_t>(j);
     base.bit_position[c][k] = static_cast<std::uint16_t>(pass_start + rank + 1);
     const bool stop = c == 0 || v != scan::SENTINEL_BYTE;
     rank += stop && meeting_in(k, v) != NOT_MET ? 1 : 0;

@@ -22,6 +22,16 @@ struct json_object {
     first = false;
     return *this;
   }
+  json_object& flag(std::string_view key, bool value) {
+    json.add(first ? "{" : ", ").add("\"").add(key).add("\": ").add(value ? "true" : "false");
+    first = false;
+    return *this;
+  }
+  json_object& text(std::string_view key, std::string_view value) {
+    json.add(first ? "{" : ", ").add("\"").add(key).add("\": \"").add(value).add("\"");
+    first = false;
+    return *this;
+  }
   void close(bool last) { json.add(last ? "}\n" : "},\n"); }
 };
 
@@ -39,50 +49,117 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
     json.add(i == 0 ? "\n    \"" : ",\n    \"").add(advice.notes[i].data()).add("\"");
   }
   json.add(advice.note_count == 0 ? "],\n" : "\n  ],\n");
-  if (advice.tried_count != 0) {
+  if (advice.tried_count != 0 || advice.tried_cell_count != 0) {
     json.add("  \"tried\": {\"changes\": [");
-    for (std::size_t i = 0; i < advice.tried_count; ++i) {
-      json.add(i == 0 ? "\"" : ", \"")
+    bool first = true;
+    for (std::size_t i = 0; i < advice.tried_count; ++i, first = false) {
+      json.add(first ? "\"" : ", \"")
           .add(advice.tried[i].from)
           .add("=")
           .add(advice.tried[i].to)
+          .add("\"");
+    }
+    for (std::size_t i = 0; i < advice.tried_cell_count; ++i, first = false) {
+      json.add(first ? "\"@" : ", \"@")
+          .add(advice.tried_cells[i].cell)
+          .add("=")
+          .add(advice.tried_cells[i].to)
           .add("\"");
     }
     json.add("], \"rle3_bits_before\": ")
         .add(static_cast<std::int64_t>(advice.rle3_bits_before))
         .add("},\n");
   }
+  if (advice.plan_asked != 0) {
+    json.add("  \"plan\": [\n");
+    for (std::size_t i = 0; i < advice.plan_count; ++i) {
+      const plan_step& p = advice.plan[i];
+      json.add("    ");
+      json_object step{json};
+      step.text("kind", p.kind == step_kind::recoloring         ? "recoloring"
+                        : p.kind == step_kind::blank_recoloring ? "blank_recoloring"
+                                                                : "cell")
+          .field("from", p.from)
+          .field("to", p.to);
+      if (p.kind == step_kind::cell) step.field("cell", static_cast<std::int64_t>(p.cell));
+      step.field("cells", static_cast<std::int64_t>(p.cells))
+          .field("rle3_bits", static_cast<std::int64_t>(p.rle3_bits))
+          .field("saves", p.saves)
+          .close(i + 1 == advice.plan_count);
+    }
+    json.add("  ],\n  \"plan_try\": \"")
+        .add({advice.plan_try.data(), advice.plan_try_size})
+        .add("\",\n  \"rle3_bits_before_plan\": ")
+        .add(static_cast<std::int64_t>(advice.rle3_bits_before_plan))
+        .add(",\n");
+  }
+  if (advice.optimized) {
+    json.add("  \"optimized\": ");
+    json_object{json}
+        .field("rle3_bits_before", static_cast<std::int64_t>(advice.rle3_bits_before_optimize))
+        .field("rle3_bits", static_cast<std::int64_t>(advice.rle3_bits))
+        .field("cells_changed", static_cast<std::int64_t>(advice.optimize_cells_changed))
+        .close(false);
+  }
   // All that save, beside the lists that --top cuts.
   json.add("  \"recolorings_total\": ")
       .add(static_cast<std::int64_t>(advice.saving_recolorings))
       .add(",\n  \"cell_changes_total\": ")
       .add(static_cast<std::int64_t>(advice.saving_cell_changes))
+      .add(",\n  \"swaps_total\": ")
+      .add(static_cast<std::int64_t>(advice.saving_swaps))
       .add(",\n");
-  json.add("  \"recolorings\": [\n");
-  for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
-    const recoloring& r = advice.recolorings[i];
+  // keeps_look only where --blank tells which cells show no colour.
+  auto look = [&](json_object& o, bool keeps) -> json_object& {
+    return advice.blank_given ? o.flag("keeps_look", keeps) : o;
+  };
+  auto add_recolorings = [&](std::string_view key, const auto& list, std::size_t count) {
+    json.add("  \"").add(key).add("\": [\n");
+    for (std::size_t i = 0; i < count; ++i) {
+      const recoloring& r = list[i];
+      json.add("    ");
+      json_object o{json};
+      o.field("from", r.from)
+          .field("to", r.to)
+          .field("cells", static_cast<std::int64_t>(r.cells))
+          .field("rle3_bits", static_cast<std::int64_t>(r.rle3_bits))
+          .field("saves", r.saves);
+      if (key == "recolorings") look(o, r.keeps_look);
+      o.close(i + 1 == count);
+    }
+    json.add("  ],\n");
+  };
+  add_recolorings("recolorings", advice.recolorings, advice.recoloring_count);
+  if (advice.blank_given) {
+    json.add("  \"blank_recolorings_total\": ")
+        .add(static_cast<std::int64_t>(advice.saving_blank_recolorings))
+        .add(",\n");
+    add_recolorings("blank_recolorings", advice.blank_recolorings, advice.blank_recoloring_count);
+  }
+  json.add("  \"swaps\": [\n");
+  for (std::size_t i = 0; i < advice.swap_count; ++i) {
+    const color_swap& w = advice.swaps[i];
     json.add("    ");
-    json_object{json}
-        .field("from", r.from)
-        .field("to", r.to)
-        .field("cells", static_cast<std::int64_t>(r.cells))
-        .field("rle3_bits", static_cast<std::int64_t>(r.rle3_bits))
-        .field("saves", r.saves)
-        .close(i + 1 == advice.recoloring_count);
+    json_object o{json};
+    o.field("a", w.a)
+        .field("b", w.b)
+        .field("rle3_bits", static_cast<std::int64_t>(w.rle3_bits))
+        .field("saves", w.saves);
+    look(o, w.keeps_look).close(i + 1 == advice.swap_count);
   }
   json.add("  ],\n  \"cell_changes\": [\n");
   for (std::size_t i = 0; i < advice.cell_change_count; ++i) {
     const cell_change& c = advice.cell_changes[i];
     json.add("    ");
-    json_object{json}
-        .field("cell", static_cast<std::int64_t>(c.cell))
+    json_object o{json};
+    o.field("cell", static_cast<std::int64_t>(c.cell))
         .field("row", static_cast<std::int64_t>(c.cell / scan::COLUMN_COUNT))
         .field("column", static_cast<std::int64_t>(c.cell % scan::COLUMN_COUNT))
         .field("from", c.from)
         .field("to", c.to)
         .field("rle3_bits", static_cast<std::int64_t>(c.rle3_bits))
-        .field("saves", c.saves)
-        .close(i + 1 == advice.cell_change_count);
+        .field("saves", c.saves);
+    look(o, c.keeps_look).close(i + 1 == advice.cell_change_count);
   }
   json.add("  ],\n  \"charges\": [\n");
   for (int row = 0; row < scan::ROW_COUNT; ++row) {

@@ -1,6 +1,8 @@
 // The advice as text: the size of "rle3" in bits and bytes, the notes, the
 // two lists in aligned columns, and the cost map.
 
+#include <algorithm>
+
 #include "advice.h"
 
 namespace advice {
@@ -39,56 +41,184 @@ void add_list_head(pipeline::text_builder& text, std::string_view what, std::siz
       .add("):\n");
 }
 
-}  // namespace
+// "yes" or "no" in a column of its own, with --blank.
+void add_look(pipeline::text_builder& text, const screen_advice& advice, bool keeps) {
+  if (advice.blank_given) text.add(keeps ? "   yes" : "    no");
+}
 
-std::size_t format_advice_text(const screen_advice& advice, std::span<char> out) {
-  pipeline::text_builder text(out);
-  if (advice.tried_count != 0) {
-    text.add("rle3 before --try ");
-    for (std::size_t i = 0; i < advice.tried_count; ++i) {
-      text.add(i == 0 ? "" : ",").add(advice.tried[i].from).add("=").add(advice.tried[i].to);
-    }
-    text.add(": ");
-    add_size(text, advice.rle3_bits_before);
-    text.add("rle3 after it: ");
-  } else {
-    text.add("rle3: ");
+void add_change_list(pipeline::text_builder& text, const screen_advice& advice, const char* what,
+                     const char* columns, std::size_t shown, std::size_t saving) {
+  add_list_head(text, what, shown, saving);
+  if (shown != 0) {
+    text.add(columns).add(advice.blank_given ? "  look\n" : "\n");
   }
-  add_size(text, advice.rle3_bits);
-  for (std::size_t i = 0; i < advice.note_count; ++i) {
-    text.add("note: ").add(advice.notes[i].data()).add("\n");
-  }
+}
 
-  add_list_head(text, "recolourings", advice.recoloring_count, advice.saving_recolorings);
-  if (advice.recoloring_count != 0) {
-    text.add(" from    to  cells  rle3_bits  saves  bytes\n");
-  }
-  for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
-    const recoloring& r = advice.recolorings[i];
+void add_recolorings(pipeline::text_builder& text, const screen_advice& advice, const char* what,
+                     std::span<const recoloring> list, std::size_t saving) {
+  add_change_list(text, advice, what, " from    to  cells  rle3_bits  saves  bytes", list.size(),
+                  saving);
+  for (const recoloring& r : list) {
     text.add_padded(r.from, 5)
         .add_padded(r.to, 6)
         .add_padded(static_cast<std::int64_t>(r.cells), 7)
         .add_padded(static_cast<std::int64_t>(r.rle3_bits), 11)
         .add_padded(r.saves, 7)
-        .add_padded(bytes_saved(advice.rle3_bits, r.rle3_bits), 7)
+        .add_padded(bytes_saved(advice.rle3_bits, r.rle3_bits), 7);
+    add_look(text, advice, r.keeps_look);
+    text.add("\n");
+  }
+}
+
+// The tried changes as --try takes them.
+void add_tried(pipeline::text_builder& text, const screen_advice& advice) {
+  bool first = true;
+  for (std::size_t i = 0; i < advice.tried_count; ++i, first = false) {
+    text.add(first ? "" : ",").add(advice.tried[i].from).add("=").add(advice.tried[i].to);
+  }
+  for (std::size_t i = 0; i < advice.tried_cell_count; ++i, first = false) {
+    text.add(first ? "@" : ",@")
+        .add(advice.tried_cells[i].cell)
+        .add("=")
+        .add(advice.tried_cells[i].to);
+  }
+}
+
+void add_plan(pipeline::text_builder& text, const screen_advice& advice) {
+  text.add("plan of ")
+      .add(static_cast<std::int64_t>(advice.plan_asked))
+      .add(advice.plan_asked == 1 ? " step" : " steps")
+      .add(" from ")
+      .add(static_cast<std::int64_t>(advice.rle3_bits_before_plan))
+      .add(" bits");
+  if (advice.plan_count == 0) {
+    text.add(": no change saves a bit\n");
+    return;
+  }
+  if (advice.plan_count < advice.plan_asked) {
+    text.add(", ended after ")
+        .add(static_cast<std::int64_t>(advice.plan_count))
+        .add(" where no change saves more");
+  }
+  text.add(":\n step  change                    cells  rle3_bits  saves\n");
+  for (std::size_t i = 0; i < advice.plan_count; ++i) {
+    const plan_step& p = advice.plan[i];
+    char what_buffer[64];
+    pipeline::text_builder what(what_buffer);
+    switch (p.kind) {
+      case step_kind::recoloring:
+        what.add("colour ").add(p.from).add(" to ").add(p.to);
+        break;
+      case step_kind::blank_recoloring:
+        what.add("blank ").add(p.from).add(" to ").add(p.to);
+        break;
+      case step_kind::cell:
+        what.add("cell ").add(static_cast<std::int64_t>(p.cell)).add(" to ").add(p.to);
+        break;
+    }
+    text.add_padded(static_cast<std::int64_t>(i + 1), 5)
+        .add("  ")
+        .add_padded({what.text().data(), what.text().size()}, 24, false)
+        .add_padded(static_cast<std::int64_t>(p.cells), 7)
+        .add_padded(static_cast<std::int64_t>(p.rle3_bits), 11)
+        .add_padded(p.saves, 7)
         .add("\n");
+  }
+  text.add("the plan as --try: ").add({advice.plan_try.data(), advice.plan_try_size}).add("\n");
+}
+
+}  // namespace
+
+std::size_t format_advice_text(const screen_advice& advice, std::span<char> out) {
+  pipeline::text_builder text(out);
+  if (advice.tried_count != 0 || advice.tried_cell_count != 0) {
+    text.add("rle3 before --try ");
+    add_tried(text, advice);
+    text.add(": ");
+    add_size(text, advice.rle3_bits_before);
+    text.add(advice.plan_asked != 0 || advice.optimized ? "" : "rle3 after it: ");
+  } else {
+    text.add(advice.plan_asked != 0 || advice.optimized ? "" : "rle3: ");
+  }
+  if (advice.plan_asked != 0) {
+    add_plan(text, advice);
+    text.add("rle3 after the plan: ");
+  } else if (advice.optimized) {
+    text.add("--optimize changed ")
+        .add(static_cast<std::int64_t>(advice.optimize_cells_changed))
+        .add(advice.optimize_cells_changed == 1 ? " blank cell" : " blank cells")
+        .add(": from ")
+        .add(static_cast<std::int64_t>(advice.rle3_bits_before_optimize))
+        .add(" to ")
+        .add(static_cast<std::int64_t>(advice.rle3_bits))
+        .add(" bits\nrle3 optimized: ");
+  }
+  add_size(text, advice.rle3_bits);
+  for (std::size_t i = 0; i < advice.note_count; ++i) {
+    text.add("note: ").add(advice.notes[i].data()).add("\n");
+  }
+  if (advice.keep_look) {
+    text.add("note: only changes that keep the look are listed\n");
   }
 
-  add_list_head(text, "single-cell changes", advice.cell_change_count, advice.saving_cell_changes);
-  if (advice.cell_change_count != 0) {
-    text.add(" cell  row  column  from    to  rle3_bits  saves  bytes\n");
+  add_recolorings(text, advice, "recolourings",
+                  {advice.recolorings.data(), advice.recoloring_count}, advice.saving_recolorings);
+  if (advice.blank_given) {
+    add_recolorings(text, advice, "blank recolourings",
+                    {advice.blank_recolorings.data(), advice.blank_recoloring_count},
+                    advice.saving_blank_recolorings);
   }
-  for (std::size_t i = 0; i < advice.cell_change_count; ++i) {
-    const cell_change& c = advice.cell_changes[i];
-    text.add_padded(static_cast<std::int64_t>(c.cell), 5)
-        .add_padded(static_cast<std::int64_t>(c.cell / scan::COLUMN_COUNT), 5)
-        .add_padded(static_cast<std::int64_t>(c.cell % scan::COLUMN_COUNT), 8)
-        .add_padded(c.from, 6)
-        .add_padded(c.to, 6)
-        .add_padded(static_cast<std::int64_t>(c.rle3_bits), 11)
-        .add_padded(c.saves, 7)
-        .add_padded(bytes_saved(advice.rle3_bits, c.rle3_bits), 7)
-        .add("\n");
+  add_change_list(text, advice, "swaps", "    a     b  rle3_bits  saves  bytes", advice.swap_count,
+                  advice.saving_swaps);
+  for (std::size_t i = 0; i < advice.swap_count; ++i) {
+    const color_swap& w = advice.swaps[i];
+    text.add_padded(w.a, 5)
+        .add_padded(w.b, 6)
+        .add_padded(static_cast<std::int64_t>(w.rle3_bits), 11)
+        .add_padded(w.saves, 7)
+        .add_padded(bytes_saved(advice.rle3_bits, w.rle3_bits), 7);
+    add_look(text, advice, w.keeps_look);
+    text.add("\n");
+  }
+
+  // Each cell once, by its best change, with the other colours that save as
+  // much.
+  std::array<std::uint16_t, scan::CELL_COUNT> order;
+  std::size_t cells = 0;
+  for (std::size_t c = 0; c < order.size(); ++c) {
+    if (advice.best_saves[c] > 0) order[cells++] = static_cast<std::uint16_t>(c);
+  }
+  const std::size_t rows = std::min(cells, advice.cell_change_count);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(rows),
+                    order.begin() + static_cast<std::ptrdiff_t>(cells),
+                    [&](std::uint16_t a, std::uint16_t b) {
+                      return advice.best_saves[a] != advice.best_saves[b]
+                                 ? advice.best_saves[a] > advice.best_saves[b]
+                                 : a < b;
+                    });
+  add_change_list(text, advice, "single-cell changes",
+                  " cell  row  column  from    to  rle3_bits  saves  bytes", rows,
+                  advice.saving_cell_changes);
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t c = order[i];
+    const auto size = static_cast<std::size_t>(static_cast<std::int64_t>(advice.rle3_bits) -
+                                               advice.best_saves[c]);
+    text.add_padded(static_cast<std::int64_t>(c), 5)
+        .add_padded(static_cast<std::int64_t>(c / scan::COLUMN_COUNT), 5)
+        .add_padded(static_cast<std::int64_t>(c % scan::COLUMN_COUNT), 8)
+        .add_padded(advice.colors[c], 6)
+        .add_padded(advice.best_to[c], 6)
+        .add_padded(static_cast<std::int64_t>(size), 11)
+        .add_padded(advice.best_saves[c], 7)
+        .add_padded(bytes_saved(advice.rle3_bits, size), 7);
+    add_look(text, advice, advice.blank[c]);
+    bool first = true;
+    for (int to = advice.best_to[c] + 1; to < ADVICE_COLOR_COUNT; ++to) {
+      if ((advice.best_targets[c] >> to & 1) == 0) continue;
+      text.add(first ? "  also " : ",").add(to);
+      first = false;
+    }
+    text.add("\n");
   }
 
   text.add(

@@ -90,11 +90,139 @@ bool cell_change_first(const cell_change& a, const cell_change& b) {
   return a.to < b.to;
 }
 
+bool swap_first(const color_swap& a, const color_swap& b) {
+  if (a.saves != b.saves) return a.saves > b.saves;
+  if (a.a != b.a) return a.a < b.a;
+  return a.b < b.b;
+}
+
+std::int64_t saved(std::size_t now, std::size_t after) {
+  return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(after);
+}
+
+// Keeps the first `top` of `n` entries, best first.
+template <typename Entries, typename Before>
+std::size_t keep_best(Entries& entries, std::size_t n, std::size_t top, Before before) {
+  const std::size_t kept = std::min(n, top);
+  std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept),
+                    entries.begin() + static_cast<std::ptrdiff_t>(n), before);
+  return kept;
+}
+
+// The lists on the screen of `base`.
+void list_changes(const advice_base& base, what_if_scratch& scratch, const advice_request& request,
+                  screen_advice& out) {
+  const auto& starts = base.value_start[1];
+  auto cells_of = [&](int v) { return static_cast<std::size_t>(starts[v + 1] - starts[v]); };
+  std::array<std::size_t, 256> blank_cells{};
+  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+    blank_cells[base.colors[c]] += out.blank[c] ? 1 : 0;
+  }
+  const bool keep_look = request.keep_look;
+
+  // Recolourings: every value a cell holds, to every colour.
+  std::size_t n = 0;
+  for (int from = 0; from < 256; ++from) {
+    const std::size_t cells = cells_of(from);
+    if (cells == 0) continue;
+    const bool keeps = blank_cells[from] == cells;
+    if (keep_look && !keeps) continue;
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      const std::size_t size = size_with_recoloring(base, scratch, static_cast<std::uint8_t>(from),
+                                                    static_cast<std::uint8_t>(to));
+      if (size < base.rle3_bits) {
+        out.recolorings[n++] = {static_cast<std::uint8_t>(from),
+                                static_cast<std::uint8_t>(to),
+                                cells,
+                                size,
+                                saved(base.rle3_bits, size),
+                                keeps};
+      }
+    }
+  }
+  out.saving_recolorings = n;
+  out.recoloring_count = keep_best(out.recolorings, n, request.top, recoloring_first);
+
+  // Blank recolourings: the blank cells of each value alone.
+  n = 0;
+  if (request.blank_given) {
+    std::array<std::uint8_t, 256> map;
+    for (int from = 0; from < 256; ++from) {
+      if (blank_cells[from] == 0) continue;
+      for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+      for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+        if (to == from) continue;
+        map[from] = static_cast<std::uint8_t>(to);
+        const std::size_t size = size_with_map(base, scratch, map, &out.blank);
+        if (size < base.rle3_bits) {
+          out.blank_recolorings[n++] = {static_cast<std::uint8_t>(from),
+                                        static_cast<std::uint8_t>(to),
+                                        blank_cells[from],
+                                        size,
+                                        saved(base.rle3_bits, size),
+                                        true};
+        }
+      }
+    }
+  }
+  out.saving_blank_recolorings = n;
+  out.blank_recoloring_count = keep_best(out.blank_recolorings, n, request.top, recoloring_first);
+
+  // Swaps: two colour values 0 to 15 that cells hold, exchanged.
+  n = 0;
+  for (int a = 0; a < ADVICE_COLOR_COUNT; ++a) {
+    for (int b = a + 1; b < ADVICE_COLOR_COUNT; ++b) {
+      if (cells_of(a) == 0 || cells_of(b) == 0) continue;
+      const bool keeps = blank_cells[a] == cells_of(a) && blank_cells[b] == cells_of(b);
+      if (keep_look && !keeps) continue;
+      std::array<std::uint8_t, 256> map;
+      for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+      map[a] = static_cast<std::uint8_t>(b);
+      map[b] = static_cast<std::uint8_t>(a);
+      const std::size_t size = size_with_map(base, scratch, map);
+      if (size < base.rle3_bits) {
+        out.swaps[n++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), size,
+                          saved(base.rle3_bits, size), keeps};
+      }
+    }
+  }
+  out.saving_swaps = n;
+  out.swap_count = keep_best(out.swaps, n, request.top, swap_first);
+
+  // Single cells: every cell, to every colour but its own.
+  n = 0;
+  out.best_to.fill(0);
+  out.best_targets.fill(0);
+  out.best_saves.fill(0);
+  for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
+    const std::uint8_t from = base.colors[cell];
+    const bool keeps = out.blank[cell];
+    if (keep_look && !keeps) continue;
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+      if (size >= base.rle3_bits) continue;
+      const std::int64_t saves = saved(base.rle3_bits, size);
+      out.cell_changes[n++] = {cell, from, static_cast<std::uint8_t>(to), size, saves, keeps};
+      if (saves > out.best_saves[cell]) {
+        out.best_saves[cell] = saves;
+        out.best_to[cell] = static_cast<std::uint8_t>(to);
+        out.best_targets[cell] = 0;
+      }
+      if (saves == out.best_saves[cell]) {
+        out.best_targets[cell] = static_cast<std::uint16_t>(out.best_targets[cell] | 1u << to);
+      }
+    }
+  }
+  out.saving_cell_changes = n;
+  out.cell_change_count = keep_best(out.cell_changes, n, request.top, cell_change_first);
+}
+
 }  // namespace
 
-void advise_screen(const screen_files& files, std::span<const color_change> tried, std::size_t top,
-                   advice_method method, advice_base& base, what_if_scratch& scratch,
-                   screen_advice& out) {
+void advise_screen(const screen_files& files, const advice_request& request, advice_base& base,
+                   what_if_scratch& scratch, screen_advice& out) {
   const std::span<const std::uint8_t> colors = files.colors;
   const std::span<const std::uint8_t> screen = files.screen;
   out.note_count = 0;
@@ -105,66 +233,62 @@ void advise_screen(const screen_files& files, std::span<const color_change> trie
   pipeline::load_planes(colors, screen, planes);
   const std::span<const std::uint8_t> screen_start =
       screen.first(std::min<std::size_t>(screen.size(), scan::CELL_COUNT));
-  out.tried_count = std::min(tried.size(), MAX_TRIED);
-  std::copy_n(tried.begin(), out.tried_count, out.tried.begin());
+  out.blank_given = request.blank_given;
+  out.keep_look = request.keep_look;
+  out.blank.fill(false);
+  for (std::size_t c = 0; c < screen_start.size() && request.blank_given; ++c) {
+    out.blank[c] = request.blank_codes[screen_start[c]];
+  }
+
+  // --try: whole colours all at once (1=2,2=1 swaps the two), then cells.
+  out.tried_count = std::min(request.tried.size(), MAX_TRIED);
+  std::copy_n(request.tried.begin(), out.tried_count, out.tried.begin());
+  out.tried_cell_count = std::min(request.tried_cells.size(), MAX_TRIED_CELLS);
+  std::copy_n(request.tried_cells.begin(), out.tried_cell_count, out.tried_cells.begin());
   std::array<std::uint8_t, scan::CELL_COUNT> changed = planes.colors;
-  if (out.tried_count != 0) {
+  if (out.tried_count != 0 || out.tried_cell_count != 0) {
     pipeline::encode_screen(planes.colors, screen_start, scratch.encoded);
     out.rle3_bits_before = scratch.encoded.rle3_size;
-    // All at once: 1=2,2=1 swaps the two colours.
     std::array<std::uint8_t, 256> to;
     for (int v = 0; v < 256; ++v) to[v] = static_cast<std::uint8_t>(v);
     for (std::size_t i = 0; i < out.tried_count; ++i) to[out.tried[i].from] = out.tried[i].to;
     for (std::uint8_t& cell : changed) cell = to[cell];
+    for (std::size_t i = 0; i < out.tried_cell_count; ++i) {
+      changed[out.tried_cells[i].cell] = out.tried_cells[i].to;
+    }
   }
-  prepare_advice(changed, screen_start, method, base);
+
+  out.plan_asked = request.plan_steps;
+  out.plan_count = 0;
+  out.plan_try_size = 0;
+  out.optimized = false;
+  if (request.plan_steps != 0) {
+    plan_changes(changed, screen_start, out.blank, request, base, scratch, out);
+    // The planned plane at once: the whole-colour maps of --try, then
+    // every cell that differs from what they make.
+    std::array<std::uint8_t, 256> to;
+    for (int v = 0; v < 256; ++v) to[v] = static_cast<std::uint8_t>(v);
+    for (std::size_t i = 0; i < out.tried_count; ++i) to[out.tried[i].from] = out.tried[i].to;
+    pipeline::text_builder plan_try(out.plan_try);
+    bool first = true;
+    for (std::size_t i = 0; i < out.tried_count; ++i, first = false) {
+      plan_try.add(first ? "" : ",").add(out.tried[i].from).add("=").add(out.tried[i].to);
+    }
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+      if (changed[c] == to[planes.colors[c]]) continue;
+      plan_try.add(first ? "@" : ",@").add(static_cast<std::int64_t>(c)).add("=").add(changed[c]);
+      first = false;
+    }
+    out.plan_try_size = plan_try.text().size();
+  } else if (request.optimize) {
+    out.optimized = true;
+    optimize_blanks(changed, screen_start, out.blank, base, scratch, out);
+  }
+
+  prepare_advice(changed, screen_start, request.method, base);
   note_sentinels(out, base.colors);
   out.rle3_bits = base.rle3_bits;
-  // Recolourings: every value a cell holds, to every colour.
-  std::size_t n = 0;
-  for (int from = 0; from < 256; ++from) {
-    const std::size_t cells = base.value_start[1][from + 1] - base.value_start[1][from];
-    if (cells == 0) continue;
-    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      if (to == from) continue;
-      const std::size_t size = size_with_recoloring(base, scratch, static_cast<std::uint8_t>(from),
-                                                    static_cast<std::uint8_t>(to));
-      if (size < base.rle3_bits) {
-        out.recolorings[n++] = {
-            static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), cells, size,
-            static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size)};
-      }
-    }
-  }
-  out.saving_recolorings = n;
-  out.recoloring_count = std::min(n, top);
-  std::partial_sort(out.recolorings.begin(), out.recolorings.begin() + out.recoloring_count,
-                    out.recolorings.begin() + n, recoloring_first);
-
-  // Single cells: every cell, to every colour but its own.
-  n = 0;
-  out.best_to.fill(0);
-  out.best_saves.fill(0);
-  for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
-    const std::uint8_t from = base.colors[cell];
-    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      if (to == from) continue;
-      const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
-      if (size < base.rle3_bits) {
-        const std::int64_t saves =
-            static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size);
-        out.cell_changes[n++] = {cell, from, static_cast<std::uint8_t>(to), size, saves};
-        if (saves > out.best_saves[cell]) {
-          out.best_saves[cell] = saves;
-          out.best_to[cell] = static_cast<std::uint8_t>(to);
-        }
-      }
-    }
-  }
-  out.saving_cell_changes = n;
-  out.cell_change_count = std::min(n, top);
-  std::partial_sort(out.cell_changes.begin(), out.cell_changes.begin() + out.cell_change_count,
-                    out.cell_changes.begin() + n, cell_change_first);
+  list_changes(base, scratch, request, out);
 
   out.colors = base.colors;
   out.characters = base.characters;

@@ -393,4 +393,103 @@ std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scrat
   return end == edits ? base.rle3_bits : size_after(base, {edits, end});
 }
 
+std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
+                          const std::array<std::uint8_t, 256>& map,
+                          const std::array<bool, scan::CELL_COUNT>* mask) {
+  auto changes = [&](std::size_t cell) { return mask == nullptr || (*mask)[cell]; };
+  // The values that change, and the cells that change with them.
+  std::array<std::uint8_t, 256> values;
+  std::size_t value_count = 0;
+  std::size_t cells = 0;
+  bool cycle_changes = false;
+  const auto& starts = base.value_start[1];
+  for (int v = 0; v < 256; ++v) {
+    if (map[v] == v || starts[v] == starts[v + 1]) continue;
+    std::size_t n = 0;
+    for (std::size_t i = starts[v]; i < starts[v + 1]; ++i) {
+      n += changes(base.cells_by_value[1][i]) ? 1 : 0;
+    }
+    if (n == 0) continue;
+    values[value_count++] = static_cast<std::uint8_t>(v);
+    cells += n;
+    cycle_changes = cycle_changes || v == scan::SENTINEL_BYTE || map[v] == scan::SENTINEL_BYTE;
+  }
+  if (value_count == 0) {
+    return base.rle3_bits;
+  }
+  // Cells that join or leave the walks' cycle, and more changed bits than
+  // an encoding costs, are coded again.
+  if (base.method == advice_method::reencode || cycle_changes ||
+      cells * ADVICE_PASSES > REENCODE_EDITS) {
+    scratch.changed = base.colors;
+    for (std::size_t c = 0; c < scratch.changed.size(); ++c) {
+      if (changes(c)) scratch.changed[c] = map[scratch.changed[c]];
+    }
+    return reencode(base, scratch);
+  }
+
+  bit_edit* const edits = scratch.edits.data();
+  bit_edit* end = edits;
+  for (int k = 1; k <= ADVICE_PASSES; ++k) {
+    const bool character_pass = k == scan::CHARACTER_PASS;
+    const auto& start = base.value_start[k];
+    // The changed values whose cells this pass meets otherwise, each a run
+    // of cells in walk order; merged, they give the edits in stream order.
+    struct run_of_cells {
+      std::size_t next, end;
+      std::uint8_t from, to;
+    };
+    std::array<run_of_cells, 256> runs;
+    std::size_t run_count = 0;
+    for (std::size_t i = 0; i < value_count; ++i) {
+      const std::uint8_t v = values[i];
+      const std::uint8_t from = character_pass ? LEFTOVER[v] : v;
+      const std::uint8_t to = character_pass ? LEFTOVER[map[v]] : map[v];
+      if (meeting_in(k, from) != meeting_in(k, to) && start[v] != start[v + 1]) {
+        runs[run_count++] = {start[v], start[v + 1], from, to};
+      }
+    }
+    if (run_count == 0) continue;
+    std::int64_t more_zeros = 0;
+    for (;;) {
+      // The run whose next cell comes first in the walk.
+      std::size_t first = run_count;
+      std::uint16_t first_index = 0xFFFF;
+      for (std::size_t r = 0; r < run_count; ++r) {
+        if (runs[r].next == runs[r].end) continue;
+        const std::uint16_t index = base.walk_index[k][base.cells_by_value[k][runs[r].next]];
+        if (index < first_index) {
+          first = r;
+          first_index = index;
+        }
+      }
+      if (first == run_count) break;
+      run_of_cells& run = runs[first];
+      const std::uint16_t cell = base.cells_by_value[k][run.next++];
+      if (!changes(cell)) continue;
+      const meeting was = meeting_in(k, run.from);
+      const meeting will = meeting_in(k, run.to);
+      const std::uint32_t q = base.bit_position[cell][k];
+      const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
+      if (was != NOT_MET && will != NOT_MET) {
+        if ((was == TAKEN) != (will == TAKEN)) *end++ = {q, FLIP, one, 1};
+      } else if (was != NOT_MET) {
+        *end++ = {q, DELETE, 0, 1};
+      } else {
+        *end++ = {q, INSERT, one, 1};
+      }
+      more_zeros +=
+          static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+    }
+    const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
+    if (more_zeros > 0) {
+      *end++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more_zeros)};
+    } else if (more_zeros < 0) {
+      *end++ = {static_cast<std::uint32_t>(pass_end + more_zeros), DELETE, 0,
+                static_cast<std::uint16_t>(-more_zeros)};
+    }
+  }
+  return end == edits ? base.rle3_bits : size_after(base, {edits, end});
+}
+
 }  // namespace advice

@@ -1,14 +1,18 @@
 // screen-advisor: tells what to change in the screen of "colors.bin" and
-// "screen.bin" in the current folder to make its "rle3" smaller: the size
-// now, the recolourings and single-cell changes that save the most, and
-// what each cell costs, as text, JSON (--json) or an SVG picture (--svg).
-// --try works out the advice on the screen with some colours changed. It
-// writes no file.
+// "screen.bin" in the current folder, or in each folder named, to make its
+// "rle3" smaller: the size now, the recolourings, swaps and single-cell
+// changes that save the most, and what each cell costs, as text, JSON
+// (--json) or an SVG picture (--svg). --try works out the advice on the
+// screen with some colours changed, --blank tells which cells show no
+// colour, --plan and --optimize carry changes out, and --write-colors
+// writes the colour plane they leave; nothing else writes a file.
 //
 // Exit status: 0 when the advice (or the help or version) is written, 1
 // when an input cannot be read or standard output cannot be written, 2 for
 // a wrong command line.
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -30,7 +34,8 @@ constexpr std::size_t MAX_TOP = advice::MAX_CELL_CHANGES;
 constexpr double MAX_SCALE = 100000;
 
 constexpr char USAGE[] =
-    "usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg [--scale BITS]] | "
+    "usage: screen-advisor [--try A=B|@C=B[,...]] [--blank CODES [--keep-look]] [--plan N | "
+    "--optimize] [--top N] [--json | --svg [--scale BITS]] [--write-colors FILE] [FOLDER...] | "
     "--help | --version";
 // What --help prints after the usage line: its line end, a blank line, the rest.
 constexpr std::string_view HELP =
@@ -42,8 +47,16 @@ constexpr std::string_view HELP =
     "It writes no file.\n"
     "\n"
     "  --try A=B,...  first give every cell of colour value A the colour B (all\n"
-    "                 at once; values 0 to 255), report the size before and\n"
-    "                 after, and advise on the changed screen\n"
+    "                 at once; values 0 to 255), and with @C=B cell C (0 to 999)\n"
+    "                 the colour B, report the size before and after, and advise\n"
+    "                 on the changed screen\n"
+    "  --blank CODES  the character codes that draw no ink (as in 32,96-127):\n"
+    "                 a change of the colours of such cells only keeps the look\n"
+    "  --keep-look    with --blank: only changes that keep the look\n"
+    "  --plan N       take the best single change N times, each on the screen\n"
+    "                 the ones before left, and advise on the planned screen\n"
+    "  --optimize     with --blank: the best colours for the blank cells\n"
+    "  --write-colors FILE  write the colour plane advised on to FILE\n"
     "  --top N        list the best N of each kind (default 10, at most 16000)\n"
     "  --json         the advice as one JSON object\n"
     "  --svg          the cost map as an SVG picture\n"
@@ -52,9 +65,11 @@ constexpr std::string_view HELP =
     "  --help         print this text\n"
     "  --version      print the program's name and version\n"
     "\n"
+    "With folders, each folder's screen in turn, then a summary.\n"
+    "\n"
     "Exit status: 0 for the advice (or the text asked for), 1 when an input\n"
-    "cannot be read or standard output cannot be written, 2 for a wrong\n"
-    "command line. Cells, rows and columns count from 0.\n";
+    "cannot be read, a file cannot be written or a folder is missing, 2 for a\n"
+    "wrong command line. Cells, rows and columns count from 0.\n";
 
 enum class form { text, json, svg, help, version };
 
@@ -68,6 +83,17 @@ struct command_line {
   std::size_t change_count = 0;
   std::size_t top = DEFAULT_TOP;
   double scale = 0;  // --scale: the top of the SVG's heat scale, in bits
+  std::array<advice::cell_setting, advice::MAX_TRIED_CELLS> cells;
+  std::size_t cell_count = 0;
+  bool blank_given = false;
+  std::array<bool, 256> blank_codes{};
+  bool keep_look = false;
+  bool planned = false;
+  std::size_t plan = 0;
+  bool optimize = false;
+  const char* write_colors = nullptr;
+  std::array<const char*, 256> folders{};
+  std::size_t folder_count = 0;
 };
 
 // A whole number from 0 to `most`, all of `text`.
@@ -80,26 +106,45 @@ bool parse_number(std::string_view text, std::size_t most, std::size_t& value) {
 // The list of --try into `line`, or false with the reason in `problem`.
 bool parse_changes(std::string_view list, command_line& line, pipeline::text_builder& problem) {
   std::array<bool, 256> named{};
+  std::array<bool, scan::CELL_COUNT> cell_named{};
   for (;;) {
     const std::size_t comma = list.find(',');
     const std::string_view change = list.substr(0, comma);
     const std::size_t equals = change.find('=');
     std::size_t from = 0;
     std::size_t to = 0;
-    if (equals == std::string_view::npos || !parse_number(change.substr(0, equals), 255, from) ||
-        !parse_number(change.substr(equals + 1), 255, to)) {
-      problem.add("--try: '")
-          .add(change)
-          .add("' is no change A=B of two colour values from 0 to 255");
-      return false;
+    if (change.starts_with("@")) {
+      if (equals == std::string_view::npos ||
+          !parse_number(change.substr(1, equals - 1), scan::CELL_COUNT - 1, from) ||
+          !parse_number(change.substr(equals + 1), 255, to)) {
+        problem.add("--try: '")
+            .add(change)
+            .add("' is no cell change @C=B of a cell from 0 to 999 to a value from 0 to 255");
+        return false;
+      }
+      if (cell_named[from]) {
+        problem.add("--try: cell ").add(static_cast<std::int64_t>(from)).add(" is set twice");
+        return false;
+      }
+      cell_named[from] = true;
+      line.cells[line.cell_count++] = {static_cast<std::uint16_t>(from),
+                                       static_cast<std::uint8_t>(to)};
+    } else {
+      if (equals == std::string_view::npos || !parse_number(change.substr(0, equals), 255, from) ||
+          !parse_number(change.substr(equals + 1), 255, to)) {
+        problem.add("--try: '")
+            .add(change)
+            .add("' is no change A=B of two colour values from 0 to 255");
+        return false;
+      }
+      if (named[from]) {
+        problem.add("--try: colour ").add(static_cast<std::int64_t>(from)).add(" is changed twice");
+        return false;
+      }
+      named[from] = true;
+      line.changes[line.change_count++] = {static_cast<std::uint8_t>(from),
+                                           static_cast<std::uint8_t>(to)};
     }
-    if (named[from]) {
-      problem.add("--try: colour ").add(static_cast<std::int64_t>(from)).add(" is changed twice");
-      return false;
-    }
-    named[from] = true;
-    line.changes[line.change_count++] = {static_cast<std::uint8_t>(from),
-                                         static_cast<std::uint8_t>(to)};
     if (comma == std::string_view::npos) {
       return true;
     }
@@ -177,6 +222,87 @@ bool take_scale(std::string_view, std::string_view number, command_line& line,
   return true;
 }
 
+bool take_blank(std::string_view, std::string_view list, command_line& line,
+                pipeline::text_builder& problem) {
+  if (line.blank_given) {
+    problem.add("--blank is given twice; give all the codes in one list");
+    return false;
+  }
+  line.blank_given = true;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    std::size_t low = 0;
+    std::size_t high = 0;
+    const bool ok = dash == std::string_view::npos
+                        ? parse_number(item, 255, low) && (high = low, true)
+                        : parse_number(item.substr(0, dash), 255, low) &&
+                              parse_number(item.substr(dash + 1), 255, high) && low <= high;
+    if (!ok) {
+      problem.add("--blank: '")
+          .add(item)
+          .add("' is no character code from 0 to 255, nor a range A-B of them");
+      return false;
+    }
+    for (std::size_t code = low; code <= high; ++code) line.blank_codes[code] = true;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+bool take_keep_look(std::string_view, std::string_view, command_line& line,
+                    pipeline::text_builder& problem) {
+  if (line.keep_look) {
+    problem.add("--keep-look is given twice");
+    return false;
+  }
+  line.keep_look = true;
+  return true;
+}
+
+bool take_plan(std::string_view, std::string_view number, command_line& line,
+               pipeline::text_builder& problem) {
+  if (line.planned) {
+    problem.add("--plan is given twice");
+    return false;
+  }
+  line.planned = true;
+  if (!parse_number(number, advice::MAX_PLAN_STEPS, line.plan) || line.plan == 0) {
+    problem.add("--plan: '")
+        .add(number)
+        .add("' is not a number of steps from 1 to ")
+        .add(static_cast<std::int64_t>(advice::MAX_PLAN_STEPS));
+    return false;
+  }
+  return true;
+}
+
+bool take_optimize(std::string_view, std::string_view, command_line& line,
+                   pipeline::text_builder& problem) {
+  if (line.optimize) {
+    problem.add("--optimize is given twice");
+    return false;
+  }
+  line.optimize = true;
+  return true;
+}
+
+bool take_write_colors(std::string_view, std::string_view file, command_line& line,
+                       pipeline::text_builder& problem) {
+  if (line.write_colors != nullptr) {
+    problem.add("--write-colors is given twice");
+    return false;
+  }
+  if (file.empty()) {
+    problem.add("--write-colors needs a file name");
+    return false;
+  }
+  // The value ends the argument it came from, so it is a whole C string.
+  line.write_colors = file.data();
+  return true;
+}
+
 struct option {
   std::string_view name;
   std::string_view needs;  // what its value is, or empty for an option without one
@@ -191,6 +317,11 @@ constexpr option OPTIONS[] = {
     {"--try", " needs a list of changes A=B, as in 14=6", take_try},
     {"--top", " needs a number", take_top},
     {"--scale", " needs a number of bits", take_scale},
+    {"--blank", " needs a list of character codes, as in 32 or 32,96-127", take_blank},
+    {"--keep-look", "", take_keep_look},
+    {"--plan", " needs a number of steps", take_plan},
+    {"--optimize", "", take_optimize},
+    {"--write-colors", " needs a file name", take_write_colors},
 };
 
 // The command asked for, or false with the reason in `problem`. --help and
@@ -221,8 +352,12 @@ bool parse_command_line(int argc, char** argv, command_line& line,
       }
       if (found != nullptr) break;
     }
+    if (found == nullptr && !argument.starts_with("-") && line.folder_count < line.folders.size()) {
+      line.folders[line.folder_count++] = argv[i];  // a folder
+      continue;
+    }
     if (found == nullptr) {
-      problem.add(argument.starts_with("-") ? "unknown option '" : "unexpected argument '")
+      problem.add(argument.starts_with("-") ? "unknown option '" : "too many folders, at '")
           .add(argument)
           .add("'");
       return false;
@@ -240,6 +375,23 @@ bool parse_command_line(int argc, char** argv, command_line& line,
     problem.add("--scale goes with --svg only");
     return false;
   }
+  if (line.keep_look && !line.blank_given) {
+    problem.add("--keep-look needs --blank, which tells the cells that show no colour");
+    return false;
+  }
+  if (line.optimize && !line.blank_given) {
+    problem.add("--optimize needs --blank, which tells the cells whose colours it may change");
+    return false;
+  }
+  if (line.optimize && line.planned) {
+    problem.add("--plan and --optimize cannot be used together");
+    return false;
+  }
+  if (line.folder_count > 1 && (line.write_colors != nullptr || line.output == form::svg)) {
+    problem.add(line.write_colors != nullptr ? "--write-colors" : "--svg")
+        .add(" takes one folder at most");
+    return false;
+  }
   return true;
 }
 
@@ -249,7 +401,17 @@ std::array<std::uint8_t, advice::ADVICE_READ_SIZE> screen;
 advice::advice_base base;
 advice::what_if_scratch scratch;
 advice::screen_advice advised;
+advice::screen_advice optimized;  // for the summary: what --optimize reaches
 std::array<char, advice::advice_capacity(MAX_TOP)> output;
+
+// One line of the summary of many folders.
+struct folder_summary {
+  std::size_t rle3_bits = 0;
+  std::int64_t best = 0;       // the most any listed kind of change saves
+  std::int64_t best_look = 0;  // ... of those that keep the look
+  std::size_t optimized_bits = 0;
+};
+std::array<folder_summary, 256> summaries;
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                std::size_t& whole_size) {
@@ -266,6 +428,167 @@ int write_output(std::span<const char> bytes) {
     return TROUBLE;
   }
   return 0;
+}
+
+// `name` in `folder`, or as it is without one.
+bool path_in(const char* folder, const char* name, std::span<char> path) {
+  pipeline::text_builder text(path.first(path.size() - 1));
+  if (folder != nullptr) text.add(folder).add("/");
+  text.add(name);
+  path[text.text().size()] = '\0';
+  return !text.cut();
+}
+
+// The request the command line makes.
+advice::advice_request request_of(const command_line& command) {
+  advice::advice_request request;
+  request.tried = {command.changes.data(), command.change_count};
+  request.tried_cells = {command.cells.data(), command.cell_count};
+  request.top = command.top;
+  request.blank_given = command.blank_given;
+  request.blank_codes = command.blank_codes;
+  request.keep_look = command.keep_look;
+  request.plan_steps = command.plan;
+  request.optimize = command.optimize;
+  return request;
+}
+
+// The most that any change listed in `a` saves, of all or of those that
+// keep the look.
+std::int64_t best_saving(const advice::screen_advice& a, bool keeping_look) {
+  std::int64_t best = 0;
+  auto offer = [&](std::int64_t saves, bool keeps) {
+    if (!keeping_look || keeps) best = std::max(best, saves);
+  };
+  // All that save, not only the listed: the lists hold them all, the
+  // listed first.
+  for (std::size_t i = 0; i < a.saving_recolorings; ++i) {
+    offer(a.recolorings[i].saves, a.recolorings[i].keeps_look);
+  }
+  for (std::size_t i = 0; i < a.saving_blank_recolorings; ++i) {
+    offer(a.blank_recolorings[i].saves, true);
+  }
+  for (std::size_t i = 0; i < a.saving_swaps; ++i) offer(a.swaps[i].saves, a.swaps[i].keeps_look);
+  for (std::size_t c = 0; c < a.best_saves.size(); ++c) offer(a.best_saves[c], a.blank[c]);
+  return best;
+}
+
+// The colour plane advised on, written whole to `file` or not at all; the
+// bytes of colors.bin past the cells, which the encoder ignores, kept.
+int write_colors(const char* file, std::size_t colors_size, std::size_t colors_whole) {
+  if (colors_whole > colors_size) {
+    char message[256];
+    std::snprintf(message, sizeof message,
+                  "cannot write %s: colors.bin holds %zu bytes, more than are kept to write "
+                  "back",
+                  file, colors_whole);
+    files::report_message(PROGRAM, message);
+    return TROUBLE;
+  }
+  std::array<char, advice::ADVICE_READ_SIZE> bytes;
+  std::copy(advised.colors.begin(), advised.colors.end(), bytes.begin());
+  std::size_t size = advised.colors.size();
+  for (std::size_t i = size; i < colors_size; ++i) bytes[size++] = static_cast<char>(colors[i]);
+  files::staged_file staged;
+  int error = files::check_replaceable(file);
+  if (error == 0) error = files::stage_file(file, {bytes.data(), size}, staged);
+  if (error == 0) error = files::commit_file(staged);
+  if (error != 0) {
+    files::report_error(PROGRAM, "cannot write", file, error);
+    return TROUBLE;
+  }
+  return 0;
+}
+
+// The advice on the screen in `folder` (the current folder when null),
+// written out, and its summary line kept.
+int advise_folder(const char* folder, std::size_t index) {
+  char colors_name[512];
+  char screen_name[512];
+  if (!path_in(folder, "colors.bin", colors_name) || !path_in(folder, "screen.bin", screen_name)) {
+    files::report_error(PROGRAM, "cannot read", folder, ENAMETOOLONG);
+    return TROUBLE;
+  }
+  std::size_t colors_size = 0;
+  std::size_t screen_size = 0;
+  std::size_t colors_whole = 0;
+  std::size_t screen_whole = 0;
+  if (const int status = read_input(colors_name, colors, colors_size, colors_whole)) {
+    return status;
+  }
+  if (const int status = read_input(screen_name, screen, screen_size, screen_whole)) {
+    return status;
+  }
+  const advice::screen_files input = {
+      {colors.data(), colors_size}, {screen.data(), screen_size}, colors_whole, screen_whole};
+  const advice::advice_request request = request_of(line);
+  advice::advise_screen(input, request, base, scratch, advised);
+  folder_summary& summary = summaries[index];
+  summary.rle3_bits = advised.rle3_bits;
+  summary.best = best_saving(advised, false);
+  summary.best_look = best_saving(advised, true);
+  if (line.folder_count > 1 && line.blank_given) {
+    advice::advice_request optimizing = request;
+    optimizing.plan_steps = 0;
+    optimizing.optimize = true;
+    advice::advise_screen(input, optimizing, base, scratch, optimized);
+    summary.optimized_bits = optimized.rle3_bits;
+  }
+
+  std::size_t size = 0;
+  if (line.folder_count > 1 && line.output == form::text) {
+    pipeline::text_builder head(output);
+    head.add(index == 0 ? "== " : "\n== ").add(folder).add(" ==\n");
+    size = head.text().size();
+  } else if (line.folder_count > 1) {  // --json: an array of one object a folder
+    pipeline::text_builder head(output);
+    head.add(index == 0 ? "[\n" : ",\n")
+        .add("{\"folder\": \"")
+        .add(folder)
+        .add("\", \"advice\":\n");
+    size = head.text().size();
+  }
+  const std::span<char> rest = std::span<char>(output).subspan(size);
+  size += line.output == form::json  ? advice::format_advice_json(advised, rest)
+          : line.output == form::svg ? advice::format_advice_svg(advised, rest, line.scale)
+                                     : advice::format_advice_text(advised, rest);
+  if (line.folder_count > 1 && line.output == form::json) {
+    pipeline::text_builder tail(std::span<char>(output).subspan(size));
+    tail.add("}");
+    size += tail.text().size();
+  }
+  if (const int status = write_output({output.data(), size})) {
+    return status;
+  }
+  if (line.write_colors != nullptr) {
+    return write_colors(line.write_colors, colors_size, colors_whole);
+  }
+  return 0;
+}
+
+// The summary of many folders: one line a folder.
+int write_summary() {
+  pipeline::text_builder text(output);
+  if (line.output == form::json) {
+    text.add("\n]\n");
+    return write_output(text.text());
+  }
+  text.add("\nsummary: the size of rle3, and the most one change saves");
+  text.add(line.blank_given ? " (look: one that keeps the look; optimized: --optimize's size)\n"
+                            : "\n");
+  text.add(" rle3_bits  bytes  best");
+  text.add(line.blank_given ? "  look  optimized" : "").add("  folder\n");
+  for (std::size_t i = 0; i < line.folder_count; ++i) {
+    const folder_summary& s = summaries[i];
+    text.add_padded(static_cast<std::int64_t>(s.rle3_bits), 10)
+        .add_padded(static_cast<std::int64_t>(advice::packed_bytes(s.rle3_bits)), 7)
+        .add_padded(s.best, 6);
+    if (line.blank_given) {
+      text.add_padded(s.best_look, 6).add_padded(static_cast<std::int64_t>(s.optimized_bits), 11);
+    }
+    text.add("  ").add(line.folders[i]).add("\n");
+  }
+  return write_output(text.text());
 }
 
 }  // namespace
@@ -292,24 +615,28 @@ int main(int argc, char** argv) {
     }
     return write_output(text.text());
   }
-
-  std::size_t colors_size = 0;
-  std::size_t screen_size = 0;
-  std::size_t colors_whole = 0;
-  std::size_t screen_whole = 0;
-  if (const int status = read_input("colors.bin", colors, colors_size, colors_whole)) {
-    return status;
+  if (line.folder_count == 0) {
+    return advise_folder(nullptr, 0);
   }
-  if (const int status = read_input("screen.bin", screen, screen_size, screen_whole)) {
-    return status;
+  // Every folder's screen can be opened before any advice is written.
+  for (std::size_t i = 0; i < line.folder_count; ++i) {
+    for (const char* file : {"colors.bin", "screen.bin"}) {
+      char name[512];
+      std::size_t none = 0;
+      if (!path_in(line.folders[i], file, name)) {
+        files::report_error(PROGRAM, "cannot read", line.folders[i], ENAMETOOLONG);
+        return TROUBLE;
+      }
+      if (const int error = files::read_file_start(name, {}, none)) {
+        files::report_error(PROGRAM, "cannot read", name, error);
+        return TROUBLE;
+      }
+    }
   }
-  advice::advise_screen(
-      {{colors.data(), colors_size}, {screen.data(), screen_size}, colors_whole, screen_whole},
-      {line.changes.data(), line.change_count}, line.top, advice::advice_method::incremental, base,
-      scratch, advised);
-  const std::size_t size = line.output == form::json ? advice::format_advice_json(advised, output)
-                           : line.output == form::svg
-                               ? advice::format_advice_svg(advised, output, line.scale)
-                               : advice::format_advice_text(advised, output);
-  return write_output({output.data(), size});
+  for (std::size_t i = 0; i < line.folder_count; ++i) {
+    if (const int status = advise_folder(line.folders[i], i)) {
+      return status;
+    }
+  }
+  return line.folder_count > 1 ? write_summary() : 0;
 }

@@ -135,6 +135,12 @@ struct commit_result {
 // Requires: both staged by this process.
 commit_result commit_pair(staged_file& first, staged_file& second);
 
+// Puts one staged file in place: `name` then holds the new file whole, or,
+// on failure, what it held before, and the staged file is gone. A link at
+// `name` is replaced, not followed. Leaves nothing staged.
+// Requires: staged by this process.
+int commit_file(staged_file& staged);
+
 // Removes a staged file that will not be committed; does nothing if none is.
 // Of two staged files the second is discarded first, so that a run stopped
 // in between leaves the first alone, which is never taken for a commit.

@@ -218,6 +218,16 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
   return error;
 }
 
+int commit_file(staged_file& staged) {
+  const fatal_events_held held;
+  const int error = replace(staged.temp_name, staged.name);
+  if (error != 0) {
+    remove_name(staged.temp_name);
+  }
+  clear_staged(staged);
+  return error;
+}
+
 void discard_file(staged_file& staged) {
   const fatal_events_held held;
   if (staged.temp_name[0] != '\0') {

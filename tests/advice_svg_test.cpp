@@ -16,8 +16,7 @@ class AdviceSvg : public ::testing::Test {
  protected:
   AdviceSvg() {
     const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-    advice::advise_screen(advice::files_of(empty, empty), {}, 10,
-                          advice::advice_method::incremental, base, scratch, advised);
+    advice::advise_screen(advice::files_of(empty, empty), {}, base, scratch, advised);
     advised.has_bits.fill(false);
     advised.charges.fill(0);
   }

@@ -242,8 +242,9 @@ TEST_F(WhatIfs, CodingAgainGivesTheSameFigures) {
   std::vector<std::string> texts;
   std::vector<char> text(advice::advice_capacity(10));
   for (const auto method : {advice::advice_method::incremental, advice::advice_method::reencode}) {
-    advice::advise_screen(advice::files_of(p.colors, p.screen), {}, 10, method, base, scratch,
-                          advice);
+    advice::advice_request request;
+    request.method = method;
+    advice::advise_screen(advice::files_of(p.colors, p.screen), request, base, scratch, advice);
     texts.emplace_back(text.data(), advice::format_advice_text(advice, text));
   }
   EXPECT_EQ(texts[0], texts[1]);
@@ -298,8 +299,9 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   const planes p = fixture_planes("random-text");
   const std::span<const std::uint8_t> colors(p.colors);
   for (const std::size_t top : {0, 3, 10000}) {
-    advice::advise_screen(advice::files_of(colors, p.screen), {}, top,
-                          advice::advice_method::incremental, base, scratch, advice);
+    advice::advice_request request;
+    request.top = top;
+    advice::advise_screen(advice::files_of(colors, p.screen), request, base, scratch, advice);
     EXPECT_EQ(advice.recoloring_count, std::min(top, advice.saving_recolorings));
     EXPECT_EQ(advice.cell_change_count, std::min(top, advice.saving_cell_changes));
     for (std::size_t i = 0; i < advice.recoloring_count; ++i) {
@@ -329,8 +331,9 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
   }
   // A --try swap, all at once: the advice is on the swapped screen.
   const advice::color_change swap[] = {{1, 2}, {2, 1}};
-  advice::advise_screen(advice::files_of(colors, p.screen), swap, 10,
-                        advice::advice_method::incremental, base, scratch, advice);
+  advice::advice_request request;
+  request.tried = swap;
+  advice::advise_screen(advice::files_of(colors, p.screen), request, base, scratch, advice);
   auto swapped = p.colors;
   for (std::uint8_t& c : swapped) c = c == 1 ? 2 : c == 2 ? 1 : c;
   EXPECT_EQ(advice.rle3_bits, encoded_size(swapped, p.screen));
@@ -341,8 +344,7 @@ TEST_F(WhatIfs, ListsTheBestFirstWithTiesInOrder) {
 // rounded halves up, '+' from 10 on.
 TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  advice::advise_screen(advice::files_of(empty, empty), {}, 10, advice::advice_method::incremental,
-                        base, scratch, advice);
+  advice::advise_screen(advice::files_of(empty, empty), {}, base, scratch, advice);
   const struct {
     bool has_bits;
     double charge;
@@ -365,8 +367,7 @@ TEST_F(WhatIfs, CostMapRoundsHalvesUpAndMarksTenOrMore) {
 // advice_capacity(top), in every form.
 TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   const std::vector<std::uint8_t> empty(CELL_COUNT, 0);
-  advice::advise_screen(advice::files_of(empty, empty), {}, 0, advice::advice_method::incremental,
-                        base, scratch, advice);
+  advice::advise_screen(advice::files_of(empty, empty), {}, base, scratch, advice);
   const std::size_t widest = pipeline::RLE3_CAPACITY;  // 22,502 bits
   advice.rle3_bits = advice.rle3_bits_before = widest;
   advice.note_count = advice::MAX_NOTES;

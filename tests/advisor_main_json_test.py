@@ -20,7 +20,8 @@ import sys
 import tempfile
 
 KEYS = {'rle3_bits', 'rle3_bytes', 'notes', 'recolorings_total', 'cell_changes_total',
-        'recolorings', 'cell_changes', 'charges', 'pass_map'}
+        'swaps_total', 'recolorings', 'swaps', 'cell_changes', 'charges', 'pass_map'}
+SWAP_KEYS = {'a', 'b', 'rle3_bits', 'saves'}
 RECOLORING_KEYS = {'from', 'to', 'cells', 'rle3_bits', 'saves'}
 CELL_CHANGE_KEYS = {'cell', 'row', 'column', 'from', 'to', 'rle3_bits', 'saves'}
 

@@ -22,8 +22,9 @@ const std::string ENCODER = ENCODER_PATH;
 const std::string ADVISOR = ADVISOR_PATH;
 const fs::path EXPECTED = ADVISOR_EXPECTED_DIR;
 const std::string USAGE =
-    "screen-advisor: usage: screen-advisor [--try A=B[,A=B...]] [--top N] [--json | --svg "
-    "[--scale BITS]] | --help | --version\n";
+    "screen-advisor: usage: screen-advisor [--try A=B|@C=B[,...]] [--blank CODES [--keep-look]] "
+    "[--plan N | --optimize] [--top N] [--json | --svg [--scale BITS]] [--write-colors FILE] "
+    "[FOLDER...] | --help | --version\n";
 
 class AdvisorRun : public ::testing::Test {
  protected:
@@ -146,7 +147,6 @@ TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
     std::string problem;
   } cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"extra"}, "unexpected argument 'extra'"},
       {{"--json", "--svg"}, "--json and --svg cannot be used together"},
       {{"--svg", "--svg"}, "--svg is given twice"},
       {{"--help", "--json"}, "--help and --json cannot be used together"},
@@ -163,13 +163,34 @@ TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
       {{"--top=16001"}, "--top: '16001' is not a number from 0 to 16000"},
       {{"--top", "3", "--top", "4"}, "--top is given twice"},
       {{"--svg", "--scale"}, "--scale needs a number of bits"},
-      {{"--svg", "--scale", "0"}, "--scale: '0' is not a number of bits above 0 and at most 100000"},
+      {{"--svg", "--scale", "0"},
+       "--scale: '0' is not a number of bits above 0 and at most 100000"},
       {{"--svg", "--scale=x"}, "--scale: 'x' is not a number of bits above 0 and at most 100000"},
       {{"--svg", "--scale=1e6"},
        "--scale: '1e6' is not a number of bits above 0 and at most 100000"},
       {{"--svg", "--scale", "2", "--scale", "3"}, "--scale is given twice"},
       {{"--scale", "2"}, "--scale goes with --svg only"},
       {{"--json", "--scale=2"}, "--scale goes with --svg only"},
+      {{"--try", "@1000=1"},
+       "--try: '@1000=1' is no cell change @C=B of a cell from 0 to 999 to a value from 0 to 255"},
+      {{"--try", "@5=256"},
+       "--try: '@5=256' is no cell change @C=B of a cell from 0 to 999 to a value from 0 to 255"},
+      {{"--try", "@5=1,1=2,@5=3"}, "--try: cell 5 is set twice"},
+      {{"--blank", "32,256"},
+       "--blank: '256' is no character code from 0 to 255, nor a range A-B of them"},
+      {{"--blank", "9-3"},
+       "--blank: '9-3' is no character code from 0 to 255, nor a range A-B of them"},
+      {{"--blank"}, "--blank needs a list of character codes, as in 32 or 32,96-127"},
+      {{"--keep-look"}, "--keep-look needs --blank, which tells the cells that show no colour"},
+      {{"--optimize"},
+       "--optimize needs --blank, which tells the cells whose colours it may change"},
+      {{"--plan", "x"}, "--plan: 'x' is not a number of steps from 1 to 1000"},
+      {{"--plan=0"}, "--plan: '0' is not a number of steps from 1 to 1000"},
+      {{"--blank", "32", "--plan", "3", "--optimize"},
+       "--plan and --optimize cannot be used together"},
+      {{"--write-colors"}, "--write-colors needs a file name"},
+      {{"--write-colors", "a", "one", "two"}, "--write-colors takes one folder at most"},
+      {{"--svg", "one", "two"}, "--svg takes one folder at most"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -219,6 +240,7 @@ TEST_F(AdvisorRun, ListsAtMostTopOfEach) {
   auto result = advise({"--top", "0"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_NE(result.out.find("\n\nrecolourings that save bits: 188, none listed\n\n"
+                            "swaps that save bits: 45, none listed\n\n"
                             "single-cell changes that save bits: 1696, none listed\n\ncost map"),
             std::string::npos)
       << result.out;
@@ -228,8 +250,7 @@ TEST_F(AdvisorRun, ListsAtMostTopOfEach) {
   // The heading, the header and two rows, then a blank line and the next list.
   std::string rest = result.out.substr(at);
   for (int line = 0; line < 4; ++line) rest.erase(0, rest.find('\n') + 1);
-  EXPECT_TRUE(rest.starts_with("\nsingle-cell changes that save bits (the best 2 of 1696):\n"))
-      << rest;
+  EXPECT_TRUE(rest.starts_with("\nswaps that save bits (the best 2 of 45):\n")) << rest;
 }
 
 // --svg is one SVG document, and --top leaves it as it is.

@@ -1,0 +1,168 @@
+// Advice carried out: --plan, the best single change taken step by step,
+// and --optimize, the blank cells' colours searched for the smallest
+// "rle3", each a what-if at a time on the screen the changes before left.
+
+#include <algorithm>
+
+#include "advice.h"
+
+namespace advice {
+namespace {
+
+// A change the plan may take, and the order the plan prefers them in.
+struct candidate {
+  std::int64_t saves = 0;
+  step_kind kind = step_kind::cell;
+  std::size_t key = 0;  // from, or the cell
+  std::uint8_t from = 0;
+  std::uint8_t to = 0;
+  std::size_t cells = 0;
+  std::size_t rle3_bits = 0;
+};
+
+bool better(const candidate& a, const candidate& b) {
+  if (a.saves != b.saves) return a.saves > b.saves;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.key != b.key) return a.key < b.key;
+  return a.to < b.to;
+}
+
+std::array<std::uint8_t, 256> identity_map() {
+  std::array<std::uint8_t, 256> map;
+  for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+  return map;
+}
+
+// The single change that saves the most on the screen of `base`, by
+// better(); saves 0 when none saves.
+candidate best_change(const advice_base& base, what_if_scratch& scratch,
+                      const std::array<bool, scan::CELL_COUNT>& blank,
+                      const advice_request& request) {
+  candidate best;
+  auto offer = [&](const candidate& c) {
+    if (c.saves > 0 && (best.saves == 0 || better(c, best))) best = c;
+  };
+  auto saves = [&](std::size_t size) {
+    return static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size);
+  };
+  const auto& starts = base.value_start[1];
+  std::array<std::size_t, 256> blank_cells{};
+  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+    blank_cells[base.colors[c]] += blank[c] ? 1 : 0;
+  }
+  for (int from = 0; from < 256; ++from) {
+    const std::size_t cells = starts[from + 1] - starts[from];
+    if (cells == 0 || (request.keep_look && blank_cells[from] != cells)) continue;
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      const auto f = static_cast<std::uint8_t>(from);
+      const auto t = static_cast<std::uint8_t>(to);
+      const std::size_t size = size_with_recoloring(base, scratch, f, t);
+      offer({saves(size), step_kind::recoloring, f, f, t, cells, size});
+    }
+  }
+  if (request.blank_given) {
+    for (int from = 0; from < 256; ++from) {
+      if (blank_cells[from] == 0) continue;
+      std::array<std::uint8_t, 256> map = identity_map();
+      for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+        if (to == from) continue;
+        map[from] = static_cast<std::uint8_t>(to);
+        const std::size_t size = size_with_map(base, scratch, map, &blank);
+        offer({saves(size), step_kind::blank_recoloring, static_cast<std::size_t>(from),
+               static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), blank_cells[from],
+               size});
+      }
+    }
+  }
+  for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
+    if (request.keep_look && !blank[cell]) continue;
+    const std::uint8_t from = base.colors[cell];
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+      offer({saves(size), step_kind::cell, cell, from, static_cast<std::uint8_t>(to), 1, size});
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
+                  std::span<const std::uint8_t> screen,
+                  const std::array<bool, scan::CELL_COUNT>& blank, const advice_request& request,
+                  advice_base& base, what_if_scratch& scratch, screen_advice& out) {
+  out.plan_count = 0;
+  const std::size_t steps = std::min(request.plan_steps, MAX_PLAN_STEPS);
+  for (std::size_t step = 0; step < steps; ++step) {
+    prepare_advice(colors, screen, request.method, base);
+    if (step == 0) out.rle3_bits_before_plan = base.rle3_bits;
+    const candidate best = best_change(base, scratch, blank, request);
+    if (best.saves <= 0) break;
+    switch (best.kind) {
+      case step_kind::recoloring:
+        std::replace(colors.begin(), colors.end(), best.from, best.to);
+        break;
+      case step_kind::blank_recoloring:
+        for (std::size_t c = 0; c < colors.size(); ++c) {
+          if (blank[c] && colors[c] == best.from) colors[c] = best.to;
+        }
+        break;
+      case step_kind::cell:
+        colors[best.key] = best.to;
+        break;
+    }
+    out.plan[out.plan_count++] = {
+        best.kind,  best.from,      best.to,   best.kind == step_kind::cell ? best.key : 0,
+        best.cells, best.rle3_bits, best.saves};
+  }
+}
+
+void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
+                     std::span<const std::uint8_t> screen,
+                     const std::array<bool, scan::CELL_COUNT>& blank, advice_base& base,
+                     what_if_scratch& scratch, screen_advice& out) {
+  const std::array<std::uint8_t, scan::CELL_COUNT> start = colors;
+  prepare_advice(colors, screen, advice_method::incremental, base);
+  out.rle3_bits_before_optimize = base.rle3_bits;
+  // Every blank cell emptied, if that is smaller to start from.
+  std::array<std::uint8_t, scan::CELL_COUNT> emptied = colors;
+  for (std::size_t c = 0; c < emptied.size(); ++c) {
+    if (blank[c]) emptied[c] = 0;
+  }
+  pipeline::encode_screen(emptied, screen, scratch.encoded);
+  if (scratch.encoded.rle3_size < base.rle3_bits) {
+    colors = emptied;
+    prepare_advice(colors, screen, advice_method::incremental, base);
+  }
+  // Each blank cell to its best colour while one saves; each change taken
+  // is worked into a new base before the next cell is tried.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t cell = 0; cell < colors.size(); ++cell) {
+      if (!blank[cell]) continue;
+      std::size_t best_size = base.rle3_bits;
+      std::uint8_t best_to = colors[cell];
+      for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+        if (to == colors[cell]) continue;
+        const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+        if (size < best_size) {
+          best_size = size;
+          best_to = static_cast<std::uint8_t>(to);
+        }
+      }
+      if (best_to != colors[cell]) {
+        colors[cell] = best_to;
+        prepare_advice(colors, screen, advice_method::incremental, base);
+        changed = true;
+      }
+    }
+  }
+  out.optimize_cells_changed = 0;
+  for (std::size_t c = 0; c < colors.size(); ++c) {
+    out.optimize_cells_changed += colors[c] != start[c] ? 1 : 0;
+  }
+}
+
+}  // namespace advice
