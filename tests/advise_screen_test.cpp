@@ -204,6 +204,46 @@ TEST_P(EveryWhatIf, IsTheSizeOfItsEncoding) {
   }
 }
 
+// Every swap of two colours 0 to 15 that cells hold, and every recolouring
+// of the cells of a mask alone (the cells under an even character, as a
+// blank code might pick them), each the size of its encoding.
+TEST_P(EveryWhatIf, EverySwapAndMaskedRecoloringIsTheSizeOfItsEncoding) {
+  const planes p = GetParam().make();
+  advice::prepare_advice(p.colors, p.screen, advice::advice_method::incremental, base);
+  auto held = [&](int v) {
+    return std::find(p.colors.begin(), p.colors.end(), v) != p.colors.end();
+  };
+  std::array<std::uint8_t, 256> identity;
+  for (int v = 0; v < 256; ++v) identity[v] = static_cast<std::uint8_t>(v);
+  for (int a = 0; a < advice::ADVICE_COLOR_COUNT; ++a) {
+    for (int b = a + 1; b < advice::ADVICE_COLOR_COUNT; ++b) {
+      if (!held(a) || !held(b)) continue;
+      auto map = identity;
+      map[a] = static_cast<std::uint8_t>(b);
+      map[b] = static_cast<std::uint8_t>(a);
+      auto changed = p.colors;
+      for (std::uint8_t& c : changed) c = map[c];
+      EXPECT_EQ(advice::size_with_map(base, scratch, map), encoded_size(changed, p.screen))
+          << a << " and " << b;
+    }
+  }
+  std::array<bool, CELL_COUNT> mask{};
+  for (std::size_t c = 0; c < p.screen.size(); ++c) mask[c] = p.screen[c] % 2 == 0;
+  for (int from = 0; from < 256; ++from) {
+    if (!held(from)) continue;
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      auto map = identity;
+      map[from] = static_cast<std::uint8_t>(to);
+      auto changed = p.colors;
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        if (mask[c]) changed[c] = map[changed[c]];
+      }
+      EXPECT_EQ(advice::size_with_map(base, scratch, map, &mask), encoded_size(changed, p.screen))
+          << "the masked cells of " << from << " to " << to;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, EveryWhatIf, ::testing::ValuesIn(WHAT_IF_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -377,10 +417,28 @@ TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   }
   advice.tried_count = advice::MAX_TRIED;
   advice.tried.fill({255, 255});
+  advice.tried_cell_count = advice::MAX_TRIED_CELLS;
+  advice.tried_cells.fill({CELL_COUNT - 1, 255});
+  advice.blank_given = advice.keep_look = true;
+  advice.blank.fill(true);
   advice.saving_recolorings = advice::MAX_RECOLORINGS;
-  advice.recolorings.fill({255, 15, CELL_COUNT, widest, std::int64_t(widest)});
+  advice.recolorings.fill({255, 15, CELL_COUNT, widest, std::int64_t(widest), false});
+  advice.saving_blank_recolorings = advice::MAX_RECOLORINGS;
+  advice.blank_recolorings.fill({255, 15, CELL_COUNT, widest, std::int64_t(widest), true});
+  advice.saving_swaps = advice::MAX_SWAPS;
+  advice.swaps.fill({14, 15, widest, std::int64_t(widest), false});
   advice.saving_cell_changes = advice::MAX_CELL_CHANGES;
-  advice.cell_changes.fill({CELL_COUNT - 1, 255, 15, widest, std::int64_t(widest)});
+  advice.cell_changes.fill({CELL_COUNT - 1, 255, 15, widest, std::int64_t(widest), false});
+  advice.best_saves.fill(std::int64_t(widest));
+  advice.best_to.fill(0);
+  advice.best_targets.fill(0xFFFF);
+  advice.colors.fill(255);
+  advice.plan_asked = advice.plan_count = advice::MAX_PLAN_STEPS;
+  advice.plan.fill({advice::step_kind::blank_recoloring, 255, 15, CELL_COUNT - 1, CELL_COUNT,
+                    widest, std::int64_t(widest)});
+  advice.rle3_bits_before_plan = widest;
+  advice.plan_try.fill('9');
+  advice.plan_try_size = advice::PLAN_TRY_SIZE;
   advice.charges.fill(1.0 / 15001);  // 6.666222251849877e-05
   advice.has_bits.fill(true);
   for (auto& row : advice.pass_map) row.fill('e');
@@ -398,7 +456,9 @@ TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
        "</svg>\n"},
   };
   for (const std::size_t top : {std::size_t{0}, std::size_t{10}, advice::MAX_CELL_CHANGES}) {
-    advice.recoloring_count = std::min(top, advice::MAX_RECOLORINGS);
+    advice.recoloring_count = advice.blank_recoloring_count =
+        std::min(top, advice::MAX_RECOLORINGS);
+    advice.swap_count = std::min(top, advice::MAX_SWAPS);
     advice.cell_change_count = top;
     std::vector<char> buffer(advice::advice_capacity(top));
     for (const auto& f : forms) {

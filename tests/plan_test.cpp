@@ -1,0 +1,291 @@
+// --plan and --optimize: each step the best single change of the screen
+// the steps before left, by brute force; the plan's --try argument; the
+// optimizer's local optimum; and whether each listed change keeps the look.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "advice.h"
+
+namespace {
+
+using scan::CELL_COUNT;
+
+// A text page: letters here and there, spaces (32) elsewhere, and colours
+// in bands that do not follow the text.
+struct text_page {
+  std::array<std::uint8_t, CELL_COUNT> colors{};
+  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(CELL_COUNT, 32);
+  std::array<bool, CELL_COUNT> blank{};
+  explicit text_page(bool random_colors = false) {
+    std::uint32_t random = 12345;
+    for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+      random = random * 1664525u + 1013904223u;
+      colors[c] = static_cast<std::uint8_t>(random_colors ? random >> 28 : (c / 40 + c % 3) % 16);
+      if (c % 7 == 0 || c % 11 == 3) screen[c] = 'A';
+      blank[c] = screen[c] == 32;
+    }
+  }
+};
+
+class Plan : public ::testing::Test {
+ protected:
+  std::size_t encoded_size(const std::array<std::uint8_t, CELL_COUNT>& colors) {
+    pipeline::encode_screen(colors, page.screen, encoded);
+    return encoded.rle3_size;
+  }
+
+  advice::advice_request blank_request() {
+    advice::advice_request request;
+    request.blank_given = true;
+    request.blank_codes[32] = true;
+    return request;
+  }
+
+  void check_optimum();
+
+  text_page page;
+  static advice::advice_base base;
+  static advice::what_if_scratch scratch;
+  static advice::screen_advice advised;
+  static pipeline::encoded_screen encoded;
+};
+advice::advice_base Plan::base;
+advice::what_if_scratch Plan::scratch;
+advice::screen_advice Plan::advised;
+pipeline::encoded_screen Plan::encoded;
+
+// The best single change of `colors` by coding every candidate again, in
+// the plan's order: most saved, a recolouring before a blank recolouring
+// before a cell change, then by from (or cell), then to.
+template <typename Encode>
+advice::plan_step brute_best(const std::array<std::uint8_t, CELL_COUNT>& colors,
+                             const std::array<bool, CELL_COUNT>& blank, Encode encode) {
+  const auto now = static_cast<std::int64_t>(encode(colors));
+  advice::plan_step best{advice::step_kind::cell, 0, 0, 0, 0, 0, 0};
+  std::size_t best_key = 0;
+  auto offer = [&](advice::step_kind kind, std::size_t key, std::uint8_t from, std::uint8_t to,
+                   std::size_t cell, const std::array<std::uint8_t, CELL_COUNT>& changed) {
+    const auto size = static_cast<std::int64_t>(encode(changed));
+    const std::int64_t saves = now - size;
+    if (saves <= 0) return;
+    const bool better =
+        best.saves == 0 || saves > best.saves ||
+        (saves == best.saves && (kind < best.kind || (kind == best.kind && key < best_key)));
+    if (!better) return;
+    std::size_t cells = 0;
+    for (std::size_t c = 0; c < CELL_COUNT; ++c) cells += changed[c] != colors[c] ? 1 : 0;
+    best = advice::plan_step{kind, from, to, cell, cells, static_cast<std::size_t>(size), saves};
+    best_key = key;
+  };
+  for (int from = 0; from < 256; ++from) {
+    if (std::find(colors.begin(), colors.end(), from) == colors.end()) continue;
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      if (to == from) continue;
+      auto all = colors;
+      auto blanks = colors;
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        if (colors[c] != from) continue;
+        all[c] = static_cast<std::uint8_t>(to);
+        if (blank[c]) blanks[c] = static_cast<std::uint8_t>(to);
+      }
+      const auto f = static_cast<std::uint8_t>(from);
+      const auto t = static_cast<std::uint8_t>(to);
+      offer(advice::step_kind::recoloring, f, f, t, 0, all);
+      if (blanks != colors) offer(advice::step_kind::blank_recoloring, f, f, t, 0, blanks);
+    }
+  }
+  for (std::size_t cell = 0; cell < CELL_COUNT; ++cell) {
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      if (to == colors[cell]) continue;
+      auto changed = colors;
+      changed[cell] = static_cast<std::uint8_t>(to);
+      offer(advice::step_kind::cell, cell, colors[cell], static_cast<std::uint8_t>(to), cell,
+            changed);
+    }
+  }
+  return best;
+}
+
+TEST_F(Plan, EachStepIsTheBestChangeOfTheScreenBefore) {
+  advice::advice_request request = blank_request();
+  request.plan_steps = 2;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  ASSERT_EQ(advised.plan_count, 2u);
+  EXPECT_EQ(advised.rle3_bits_before_plan, encoded_size(page.colors));
+  auto colors = page.colors;
+  for (std::size_t i = 0; i < advised.plan_count; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    const advice::plan_step expected =
+        brute_best(colors, page.blank, [this](const auto& c) { return encoded_size(c); });
+    const advice::plan_step& got = advised.plan[i];
+    EXPECT_EQ(got.kind, expected.kind);
+    EXPECT_EQ(got.from, expected.from);
+    EXPECT_EQ(got.to, expected.to);
+    EXPECT_EQ(got.cell, expected.cell);
+    EXPECT_EQ(got.cells, expected.cells);
+    EXPECT_EQ(got.rle3_bits, expected.rle3_bits);
+    EXPECT_EQ(got.saves, expected.saves);
+    for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+      const bool in_step = got.kind == advice::step_kind::cell ? c == got.cell
+                           : got.kind == advice::step_kind::blank_recoloring
+                               ? page.blank[c] && colors[c] == got.from
+                               : colors[c] == got.from;
+      if (in_step) colors[c] = got.to;
+    }
+  }
+  // The advice after is on the planned screen, of the size of its last step.
+  EXPECT_EQ(advised.colors, colors);
+  EXPECT_EQ(advised.rle3_bits, advised.plan[advised.plan_count - 1].rle3_bits);
+}
+
+// Of a recolouring and a blank recolouring that change the same cells, the
+// plan takes the recolouring.
+TEST_F(Plan, TakesARecoloringBeforeAnEqualBlankRecoloring) {
+  std::fill(page.colors.begin(), page.colors.end(), 0);
+  std::fill_n(page.colors.begin() + 100, 10, 6);
+  std::fill(page.screen.begin(), page.screen.end(), 32);
+  advice::advice_request request = blank_request();
+  request.plan_steps = 1;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  ASSERT_EQ(advised.plan_count, 1u);
+  EXPECT_EQ(advised.plan[0].kind, advice::step_kind::recoloring);
+  EXPECT_EQ(advised.plan[0].from, 6);
+  EXPECT_EQ(advised.plan[0].to, 0);
+  EXPECT_EQ(advised.plan[0].cells, 10u);
+}
+
+// plan_try, given to --try on the plane as read, makes the planned plane.
+TEST_F(Plan, ItsTryArgumentMakesThePlannedPlane) {
+  advice::advice_request request = blank_request();
+  const advice::color_change first[] = {{3, 4}};
+  request.tried = first;
+  request.plan_steps = 3;
+  request.keep_look = true;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  ASSERT_GT(advised.plan_count, 0u);
+  const std::string plan_try(advised.plan_try.data(), advised.plan_try_size);
+  auto colors = page.colors;
+  std::array<std::uint8_t, 256> map;
+  for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+  std::vector<std::pair<int, int>> cells;
+  std::size_t at = 0;
+  while (at < plan_try.size()) {
+    const std::size_t end = std::min(plan_try.find(',', at), plan_try.size());
+    const std::string item = plan_try.substr(at, end - at);
+    const std::size_t equals = item.find('=');
+    if (item[0] == '@') {
+      cells.emplace_back(std::stoi(item.substr(1, equals - 1)), std::stoi(item.substr(equals + 1)));
+    } else {
+      map[std::stoi(item.substr(0, equals))] =
+          static_cast<std::uint8_t>(std::stoi(item.substr(equals + 1)));
+    }
+    at = end + 1;
+  }
+  for (std::uint8_t& c : colors) c = map[c];
+  for (const auto& [cell, to] : cells) colors[cell] = static_cast<std::uint8_t>(to);
+  EXPECT_EQ(colors, advised.colors) << plan_try;
+  // With --keep-look every step changes blank cells only.
+  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+    if (!page.blank[c]) {
+      EXPECT_EQ(advised.colors[c], map[page.colors[c]]) << "cell " << c;
+    }
+  }
+}
+
+// --optimize ends where no single blank cell set to any of 0 to 15 saves a
+// bit, no larger than every blank cell emptied, with the look kept.
+TEST_F(Plan, OptimizeReachesALocalOptimumOfTheBlankCells) {
+  for (const bool random_colors : {false, true}) {
+    SCOPED_TRACE(random_colors ? "random colours" : "colours in bands");
+    page = text_page(random_colors);
+    check_optimum();
+  }
+}
+
+void Plan::check_optimum() {
+  advice::advice_request request = blank_request();
+  request.optimize = true;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  ASSERT_TRUE(advised.optimized);
+  const auto optimum = advised.colors;
+  EXPECT_EQ(advised.rle3_bits, encoded_size(optimum));
+  EXPECT_EQ(advised.rle3_bits_before_optimize, encoded_size(page.colors));
+  auto emptied = page.colors;
+  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+    if (page.blank[c]) emptied[c] = 0;
+  }
+  EXPECT_LE(advised.rle3_bits, encoded_size(emptied));
+  std::size_t changed = 0;
+  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+    changed += optimum[c] != page.colors[c] ? 1 : 0;
+    if (!page.blank[c]) {
+      EXPECT_EQ(optimum[c], page.colors[c]) << "a cell that shows its colour, " << c;
+      continue;
+    }
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      auto one = optimum;
+      one[c] = static_cast<std::uint8_t>(to);
+      EXPECT_GE(encoded_size(one), advised.rle3_bits) << "cell " << c << " to " << to;
+    }
+  }
+  EXPECT_EQ(advised.optimize_cells_changed, changed);
+}
+
+// A change keeps the look when every cell it changes is blank; with
+// --keep-look the lists hold only those.
+TEST_F(Plan, TellsWhichChangesKeepTheLook) {
+  for (const bool keep_look : {false, true}) {
+    advice::advice_request request = blank_request();
+    request.top = advice::MAX_CELL_CHANGES;
+    request.keep_look = keep_look;
+    advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                          advised);
+    auto all_blank = [&](auto changes) {
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        if (changes(page.colors[c]) && !page.blank[c]) return false;
+      }
+      return true;
+    };
+    bool some_do_not = false;
+    for (std::size_t i = 0; i < advised.recoloring_count; ++i) {
+      const advice::recoloring& r = advised.recolorings[i];
+      EXPECT_EQ(r.keeps_look, all_blank([&](int v) { return v == r.from; })) << int(r.from);
+      some_do_not = some_do_not || !r.keeps_look;
+    }
+    for (std::size_t i = 0; i < advised.swap_count; ++i) {
+      const advice::color_swap& w = advised.swaps[i];
+      EXPECT_EQ(w.keeps_look, all_blank([&](int v) { return v == w.a || v == w.b; }));
+      some_do_not = some_do_not || !w.keeps_look;
+    }
+    for (std::size_t i = 0; i < advised.cell_change_count; ++i) {
+      const advice::cell_change& c = advised.cell_changes[i];
+      EXPECT_EQ(c.keeps_look, page.blank[c.cell]) << c.cell;
+      some_do_not = some_do_not || !c.keeps_look;
+    }
+    EXPECT_EQ(some_do_not, !keep_look);
+    EXPECT_GT(advised.blank_recoloring_count, 0u);
+    for (std::size_t i = 0; i < advised.blank_recoloring_count; ++i) {
+      const advice::recoloring& r = advised.blank_recolorings[i];
+      auto changed = page.colors;
+      std::size_t cells = 0;
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        if (page.blank[c] && changed[c] == r.from) {
+          changed[c] = r.to;
+          ++cells;
+        }
+      }
+      EXPECT_EQ(r.cells, cells);
+      EXPECT_EQ(r.rle3_bits, encoded_size(changed)) << int(r.from) << " to " << int(r.to);
+    }
+  }
+}
+
+}  // namespace
