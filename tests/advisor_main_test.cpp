@@ -265,3 +265,73 @@ TEST_F(AdvisorRun, DrawsTheCostMapAsOnePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size that a line "<head>N bits, ..." of `out` gives.
+std::size_t size_after(const std::string& out, const std::string& head) {
+  const std::size_t at = out.find(head);
+  return at == std::string::npos ? 0 : std::stoul(out.substr(at + head.size()));
+}
+
+// --write-colors writes the plane advised on, whole, over FILE and never
+// through a link at it; where it cannot, FILE stays as it was.
+TEST_F(AdvisorRun, WritesTheColourPlaneItAdvisesOn) {
+  use_sample();
+  const std::string colors = read_file(folder.path() / "colors.bin");
+  auto result = advise({"--write-colors", "nosuch/colors.bin", "--blank", "32", "--optimize"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-advisor: cannot write nosuch/colors.bin: No such file or directory\n");
+  EXPECT_EQ(read_file(folder.path() / "colors.bin"), colors);
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"colors.bin", "screen.bin"}));
+
+  // A link at FILE is replaced, and what it points to left alone.
+  write_file(folder.path() / "target", "keep me");
+  fs::create_symlink("target", folder.path() / "optimized.bin");
+  result = advise({"--blank", "32", "--optimize", "--write-colors=optimized.bin"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(read_file(folder.path() / "target"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(folder.path() / "optimized.bin"));
+  const std::size_t printed = size_after(result.out, "rle3 optimized: ");
+  ASSERT_GT(printed, 0u) << result.out;
+  EXPECT_LT(printed, 1643u);
+  fs::rename(folder.path() / "optimized.bin", folder.path() / "colors.bin");
+  EXPECT_EQ(encoded_size(), printed);
+
+  // Without --try, --plan or --optimize, the plane as read; a plan's plane
+  // encodes to the plan's last size.
+  fs::copy_file(SAMPLE / "colors.bin", folder.path() / "colors.bin",
+                fs::copy_options::overwrite_existing);
+  result = advise({"--plan", "2", "--write-colors", "colors.bin"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(encoded_size(), size_after(result.out, "rle3 after the plan: "));
+  EXPECT_EQ(advise({"--top", "0", "--write-colors", "planned.bin"}).exit_status, 0);
+  EXPECT_EQ(read_file(folder.path() / "planned.bin"), read_file(folder.path() / "colors.bin"));
+}
+
+// With folders, each folder's advice in turn and a summary line each; a
+// folder whose screen cannot be read is named before any advice.
+TEST_F(AdvisorRun, AdvisesOnEachFolderThenSumsUp) {
+  for (const char* name : {"one", "two"}) {
+    fs::create_directory(folder.path() / name);
+    fs::copy_file(SAMPLE / "colors.bin", folder.path() / name / "colors.bin");
+    fs::copy_file(SAMPLE / "screen.bin", folder.path() / name / "screen.bin");
+  }
+  auto result = advise({"--top", "1", "--blank", "32", "one", "two"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("== one ==\nrle3: 1643 bits")) << result.out.substr(0, 100);
+  EXPECT_NE(result.out.find("\n\n== two ==\nrle3: 1643 bits"), std::string::npos);
+  EXPECT_NE(result.out.find(" rle3_bits  bytes  best  look  optimized  folder\n"
+                            "      1643    206   504   298       1245  one\n"
+                            "      1643    206   504   298       1245  two\n"),
+            std::string::npos)
+      << result.out;
+  result = advise({"one", "nosuch"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-advisor: cannot read nosuch/colors.bin: No such file or directory\n");
+  EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
