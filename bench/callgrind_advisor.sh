@@ -56,6 +56,20 @@ screens = {
     'ff-but-2': (bytearray(b'\x06') + bytearray(b'\xff' * 516) + bytearray(b'\x09') +
                  bytearray(b'\xff' * 482), read('tests/fixtures/only-cell-zero')[1]),
 }
+# A text page: lines of words in colour 1 on colour 6, spaces (32) between
+# them and around, the colour under a space as it was typed.
+words = b'the quick brown fox jumps over the lazy dog and runs far away '
+text_colors, text_screen = bytearray(1000), bytearray(b' ' * 1000)
+for row in range(2, 23):
+    for column in range(2, 38):
+        cell = row * 40 + column
+        ch = words[(row * 36 + column) % len(words)]
+        text_screen[cell] = ch
+        text_colors[cell] = 1 if ch != 32 else (6 if (row + column) % 5 else 1)
+for cell in range(1000):
+    if text_colors[cell] == 0:
+        text_colors[cell] = 6
+screens['text-page'] = (text_colors, text_screen)
 for name, (colors, screen) in screens.items():
     os.mkdir(os.path.join(work, name))
     open(os.path.join(work, name, 'colors.bin'), 'wb').write(colors)
@@ -81,4 +95,17 @@ for name in sample random-text worst-case ff-2 ff-20 ff-200 ff-cell-0 screen-600
   cd "$root"
   printf '%-16s %10d %12d %7s %14s %7s\n' "$name" "$encoder" "$advisor" \
     "$(ratio "$advisor" "$encoder")" "$brute" "$brute_ratio"
+done
+
+# Advice carried out: --blank 32 --optimize and --plan 10 on the sample (a
+# title page) and the text page, against one encoder run.
+printf '\n%-16s %10s %14s %7s %14s %7s\n' screen encoder optimize ratio 'plan 10' ratio
+for name in sample text-page; do
+  cd "$work/$name"
+  encoder=$(count "$bin/screen-encoder")
+  optimize=$(count "$bin/screen-advisor" --blank 32 --optimize)
+  plan=$(count "$bin/screen-advisor" --plan 10)
+  cd "$root"
+  printf '%-16s %10d %14d %7s %14d %7s\n' "$name" "$encoder" "$optimize" \
+    "$(ratio "$optimize" "$encoder")" "$plan" "$(ratio "$plan" "$encoder")"
 done
