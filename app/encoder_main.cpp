@@ -67,9 +67,11 @@ int main() {
                   std::strerror(lock.error));
     files::report_message(PROGRAM, message);
   } else if (!lock.held) {
-    files::report_message(PROGRAM,
-                          "the current folder stayed locked for 2 seconds; going on without "
-                          "the lock");
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "the current folder stayed locked for %d seconds; going on without the lock",
+                  files::LOCK_PATIENCE_MS / 1000);
+    files::report_message(PROGRAM, message);
   }
   // Only a run that has the folder to itself may take another's files for
   // a stopped run's; it does so before anything can fail, so that even a

@@ -29,20 +29,23 @@ int prepare_process();
 
 // What lock_working_folder() got.
 struct folder_lock {
-  bool held = false;        // the run has the folder to itself
-  int error = 0;            // why the folder could not be locked, or 0
-  bool waited_out = false;  // another holder kept it past the wait
+  bool held = false;  // the run has the folder to itself
+  int error = 0;      // why the folder could not be locked, or 0
 };
 
 // Waits until no other run in the current folder holds the folder, then
 // holds it until the process ends, so that runs in one folder take turns.
-// Leaves no lock file. Waits two seconds at most, then goes on without the
+// Leaves no lock file. Waits LOCK_PATIENCE_MS at most, then goes on without the
 // lock: a run that holds a folder longer is stuck, or is a wrapper such as
 // flock(1) holding it for this very run. Goes on without it, too, where the
 // folder cannot be opened to lock it (on POSIX one that may be searched and
 // written but not read, mode 733 say) or the system has no such lock
 // (ENOLCK): then `error` says why.
 folder_lock lock_working_folder();
+
+// How long lock_working_folder() waits for another holder: two seconds, as
+// runs take a few milliseconds.
+inline constexpr int LOCK_PATIENCE_MS = 2000;
 
 // What recover_stopped_commits() did to the pair.
 struct recovery_result {

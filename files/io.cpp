@@ -74,11 +74,8 @@ void write_standard_error(const char* text) {
 }  // namespace
 
 folder_lock lock_working_folder() {
-  // Runs take a few milliseconds; files.h says what a longer hold means.
-  constexpr int PATIENCE_MS = 2000;
   folder_lock lock;
-  lock.error = platform::lock_working_folder(PATIENCE_MS, lock.held);
-  lock.waited_out = !lock.held && lock.error == 0;
+  lock.error = platform::lock_working_folder(LOCK_PATIENCE_MS, lock.held);
   return lock;
 }
 

@@ -111,6 +111,18 @@ TEST_F(Replay, TellsABitThatNoEncodingWrites) {
   EXPECT_EQ(replayed.impossible_cell, 0u);
   scan::replay_passes(colors, characters, std::string_view("1"), replayed);
   EXPECT_EQ(replayed.impossible_bit, scan::NO_BIT);
+
+  // With cells 998 and 999 stepped over, pass 1 comes back to cell 1 too:
+  // a '0' there, then a '1' at its second visit, names cell 1 in pass 1.
+  screen t;
+  t.colors[1] = 6;
+  t.colors[998] = t.colors[999] = scan::SENTINEL_BYTE;
+  encode_and_replay(t);
+  ASSERT_EQ(std::string(bits.bits.data(), bits.size), "1");
+  scan::replay_passes(colors, characters, std::string_view("01"), replayed);
+  EXPECT_EQ(replayed.impossible_bit, 1u);
+  EXPECT_EQ(replayed.impossible_cell, 1u);
+  EXPECT_EQ(replayed.impossible_pass, 1);
 }
 
 TEST_F(Replay, RebuildsARandomScreenAlongTheWalkTables) {
