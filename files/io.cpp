@@ -136,10 +136,11 @@ void report_error(const char* program, const char* what, const char* name, int e
 }
 
 void report_message(const char* program, const char* message) {
-  write_standard_error(program);
-  write_standard_error(": ");
-  write_standard_error(message);
-  write_standard_error("\n");
+  // One write, so that runs sharing one standard error keep their lines
+  // whole.
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s: %s\n", program, message);
+  write_standard_error(line);
 }
 
 }  // namespace files

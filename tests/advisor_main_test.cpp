@@ -335,3 +335,28 @@ TEST_F(AdvisorRun, AdvisesOnEachFolderThenSumsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each message goes out in one write, so that runs sharing one standard
+// error cannot cut into each other's lines.
+TEST_F(AdvisorRun, WritesEachMessageInOneCall) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  const fs::path log = folder.path() / "writes";
+  testing_support::run_options options;
+  options.arguments = {"-e", "trace=write", "-o", log.string(), ADVISOR, "--bogus"};
+  const auto result = run_program(strace, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 2);
+  const std::string writes = read_file(log);
+  std::size_t to_standard_error = 0;
+  for (std::size_t at = writes.find("write(2,"); at != std::string::npos;
+       at = writes.find("write(2,", at + 1)) {
+    ++to_standard_error;
+  }
+  EXPECT_EQ(to_standard_error, 2u) << writes;  // the problem and the usage
+}
+
+}  // namespace
