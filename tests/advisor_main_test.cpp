@@ -360,3 +360,22 @@ TEST_F(AdvisorRun, WritesEachMessageInOneCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// --try takes any new value 0 to 255, not only the colours 0 to 15 that the
+// advice itself suggests; the size after is the encoder's.
+TEST_F(AdvisorRun, TriesAnyNewValue) {
+  use_sample();
+  const auto result = advise({"--try", "14=200,@5=255", "--top", "0"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string colors = read_file(folder.path() / "colors.bin");
+  for (char& c : colors) c = c == 14 ? static_cast<char>(200) : c;
+  colors[5] = static_cast<char>(255);
+  write_file(folder.path() / "colors.bin", colors);
+  const std::size_t after = encoded_size();
+  EXPECT_NE(result.out.find("rle3 after it: " + std::to_string(after) + " bits"), std::string::npos)
+      << result.out.substr(0, 200);
+}
+
+}  // namespace
