@@ -19,14 +19,15 @@
 
 #include "advice.h"
 #include "files.h"
+#include "program.h"
 
 namespace {
 
 constexpr const char* PROGRAM = "screen-advisor";
 // The project's version, handed in by the build.
 constexpr const char* VERSION = SCREEN_ENCODER_VERSION;
-constexpr int TROUBLE = 1;
-constexpr int WRONG_USE = 2;
+constexpr int TROUBLE = program::TROUBLE;
+constexpr int WRONG_USE = program::WRONG_USE;
 constexpr std::size_t DEFAULT_TOP = 10;
 // Every single-cell change there can be: --top asks for no more.
 constexpr std::size_t MAX_TOP = advice::MAX_CELL_CHANGES;
@@ -415,19 +416,11 @@ std::array<folder_summary, 256> summaries;
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                std::size_t& whole_size) {
-  if (const int error = files::read_file_start(name, buffer, size, &whole_size)) {
-    files::report_error(PROGRAM, "cannot read", name, error);
-    return TROUBLE;
-  }
-  return 0;
+  return program::read_input(PROGRAM, name, buffer, size, TROUBLE, &whole_size);
 }
 
 int write_output(std::span<const char> bytes) {
-  if (const int error = files::write_standard_output(bytes, files::output_mode::text)) {
-    files::report_error(PROGRAM, "cannot write", "standard output", error);
-    return TROUBLE;
-  }
-  return 0;
+  return program::write_output(PROGRAM, bytes, files::output_mode::text, TROUBLE);
 }
 
 // `name` in `folder`, or as it is without one.
@@ -497,7 +490,7 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
     files::report_error(PROGRAM, "cannot write", file, error);
     return TROUBLE;
   }
-  return 0;
+  return program::DONE;
 }
 
 // The advice on the screen in `folder` (the current folder when null),
@@ -563,7 +556,7 @@ int advise_folder(const char* folder, std::size_t index) {
   if (line.write_colors != nullptr) {
     return write_colors(line.write_colors, colors_size, colors_whole);
   }
-  return 0;
+  return program::DONE;
 }
 
 // The summary of many folders: one line a folder.
@@ -607,13 +600,8 @@ int main(int argc, char** argv) {
     return TROUBLE;
   }
   if (line.output == form::help || line.output == form::version) {
-    pipeline::text_builder text(output);
-    if (line.output == form::help) {
-      text.add(USAGE).add(HELP);
-    } else {
-      text.add(PROGRAM).add(" ").add(VERSION).add("\n");
-    }
-    return write_output(text.text());
+    return program::write_help_or_version(PROGRAM, line.output == form::help, USAGE, HELP, VERSION,
+                                          TROUBLE);
   }
   if (line.folder_count == 0) {
     return advise_folder(nullptr, 0);

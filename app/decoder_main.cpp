@@ -14,14 +14,15 @@
 
 #include "files.h"
 #include "pipeline.h"
+#include "program.h"
 
 namespace {
 
 constexpr const char* PROGRAM = "screen-decoder";
 // The project's version, handed in by the build.
 constexpr const char* VERSION = SCREEN_ENCODER_VERSION;
-constexpr int MISMATCH = 1;
-constexpr int TROUBLE = 2;
+constexpr int MISMATCH = program::MISMATCH;
+constexpr int TROUBLE = program::DECODER_TROUBLE;
 
 constexpr char USAGE[] = "usage: screen-decoder [--bits | --stats[=json] | --help | --version]";
 // What --help prints after the usage line: its line end, a blank line, the rest.
@@ -99,19 +100,11 @@ pipeline::screen_report report;
 std::array<char, pipeline::REPORT_CAPACITY> report_text;
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size) {
-  if (const int error = files::read_file_start(name, buffer, size)) {
-    files::report_error(PROGRAM, "cannot read", name, error);
-    return TROUBLE;
-  }
-  return 0;
+  return program::read_input(PROGRAM, name, buffer, size, TROUBLE);
 }
 
 int write_output(std::span<const char> bytes, files::output_mode mode) {
-  if (const int error = files::write_standard_output(bytes, mode)) {
-    files::report_error(PROGRAM, "cannot write", "standard output", error);
-    return TROUBLE;
-  }
-  return 0;
+  return program::write_output(PROGRAM, bytes, mode, TROUBLE);
 }
 
 std::span<const char> rle3_view(std::size_t size) {
@@ -168,14 +161,8 @@ int main(int argc, char** argv) {
     return TROUBLE;
   }
   if (asked == command::help || asked == command::version) {
-    char buffer[sizeof USAGE + HELP.size()];
-    pipeline::text_builder text(buffer);
-    if (asked == command::help) {
-      text.add(USAGE).add(HELP);
-    } else {
-      text.add(PROGRAM).add(" ").add(VERSION).add("\n");
-    }
-    return write_output(text.text(), files::output_mode::text);
+    return program::write_help_or_version(PROGRAM, asked == command::help, USAGE, HELP, VERSION,
+                                          TROUBLE);
   }
 
   std::size_t rle3_size = 0;

@@ -15,6 +15,7 @@
 
 #include "files.h"
 #include "pipeline.h"
+#include "program.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int fail(const char* what, const char* name, int error) {
   files::discard_file(staged_rle3);
   files::discard_file(staged_bits);
   files::report_error(PROGRAM, what, name, error);
-  return 1;
+  return program::TROUBLE;
 }
 
 // Prints the map on standard output, a text stream: on Windows each line
@@ -138,7 +139,7 @@ int main() {
                             "bits could not be put back: the next run in this folder puts the "
                             "old one back");
     }
-    return 1;
+    return program::TROUBLE;
   }
-  return 0;
+  return program::DONE;
 }

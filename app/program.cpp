@@ -1,0 +1,41 @@
+// The steps the programs share (program.h).
+
+#include "program.h"
+
+#include <array>
+
+#include "text_builder.h"
+
+namespace program {
+
+int read_input(const char* program, const char* name, std::span<std::uint8_t> buffer,
+               std::size_t& size, int failure, std::size_t* whole_size) {
+  if (const int error = files::read_file_start(name, buffer, size, whole_size)) {
+    files::report_error(program, "cannot read", name, error);
+    return failure;
+  }
+  return DONE;
+}
+
+int write_output(const char* program, std::span<const char> bytes, files::output_mode mode,
+                 int failure) {
+  if (const int error = files::write_standard_output(bytes, mode)) {
+    files::report_error(program, "cannot write", "standard output", error);
+    return failure;
+  }
+  return DONE;
+}
+
+int write_help_or_version(const char* program, bool help, std::string_view usage,
+                          std::string_view help_text, const char* version, int failure) {
+  static std::array<char, 8192> buffer;
+  pipeline::text_builder text(buffer);
+  if (help) {
+    text.add(usage).add(help_text);
+  } else {
+    text.add(program).add(" ").add(version).add("\n");
+  }
+  return write_output(program, text.text(), files::output_mode::text, failure);
+}
+
+}  // namespace program

@@ -1,0 +1,46 @@
+// What the three programs share: their exit statuses by meaning, each
+// program's convention stated once here and matched by its man page; the
+// reading of an input and the writing of standard output with the message
+// a failure gets; and the help and version texts.
+
+#ifndef SCREEN_ENCODER_APP_PROGRAM_H
+#define SCREEN_ENCODER_APP_PROGRAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "files.h"
+
+namespace program {
+
+// The exit statuses. screen-encoder: DONE or TROUBLE. screen-advisor: DONE,
+// TROUBLE or WRONG_USE. screen-decoder, as cmp(1) does: DONE for a match,
+// MISMATCH, or DECODER_TROUBLE for a malformed or unreadable input, a
+// wrong command line or a failing standard output.
+inline constexpr int DONE = 0;
+inline constexpr int TROUBLE = 1;    // a file that cannot be read or written
+inline constexpr int WRONG_USE = 2;  // a wrong command line
+inline constexpr int MISMATCH = 1;
+inline constexpr int DECODER_TROUBLE = 2;
+
+// Reads the start of input `name` as files::read_file_start does (its whole
+// size too, when `whole_size` is given); on failure says "cannot read
+// NAME: reason". Returns: DONE, or `failure`.
+int read_input(const char* program, const char* name, std::span<std::uint8_t> buffer,
+               std::size_t& size, int failure, std::size_t* whole_size = nullptr);
+
+// Writes `bytes` to standard output; on failure says "cannot write standard
+// output: reason". Returns: DONE, or `failure`.
+int write_output(const char* program, std::span<const char> bytes, files::output_mode mode,
+                 int failure);
+
+// Writes `usage` and `help` (for --help), or "PROGRAM VERSION" (for
+// --version), to standard output. Returns: as write_output.
+int write_help_or_version(const char* program, bool help, std::string_view usage,
+                          std::string_view help_text, const char* version, int failure);
+
+}  // namespace program
+
+#endif  // SCREEN_ENCODER_APP_PROGRAM_H
