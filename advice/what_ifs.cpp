@@ -181,6 +181,36 @@ std::size_t zeros_with_cycle_changed(const advice_base& base, int k, std::size_t
   return visits / new_size * zeros_among(new_size) + zeros_among(visits % new_size);
 }
 
+// Appends the edit of a cell's first bit at stream position `q` when the
+// pass meets it as `will` instead of `was`, each with a bit or not:
+// flipped, deleted or inserted ('1' where the pass takes it), or none.
+bit_edit* add_first_bit(std::uint32_t q, bool bit_was, meeting was, bool bit_will, meeting will,
+                        bit_edit* edits) {
+  const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
+  if (bit_was && bit_will) {
+    if ((was == TAKEN) != (will == TAKEN)) *edits++ = {q, FLIP, one, 1};
+  } else if (bit_was) {
+    *edits++ = {q, DELETE, 0, 1};
+  } else if (bit_will) {
+    *edits++ = {q, INSERT, one, 1};
+  }
+  return edits;
+}
+
+// Appends the edit that makes pass k's block of later '0's `more` longer
+// (or shorter, below 0). The block ends the pass's bits, within one run of
+// '0's.
+bit_edit* add_later_zeros(const advice_base& base, int k, std::int64_t more, bit_edit* edits) {
+  const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
+  if (more > 0) {
+    *edits++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more)};
+  } else if (more < 0) {
+    *edits++ = {static_cast<std::uint32_t>(pass_end + more), DELETE, 0,
+                static_cast<std::uint16_t>(-more)};
+  }
+  return edits;
+}
+
 // Appends to `edits` what pass k does differently when `cell` holds `to`
 // instead of `from` in the plane the pass scans: its first bit flipped,
 // deleted or inserted, then the '0's of the pass's later visits made more
@@ -191,19 +221,8 @@ bit_edit* add_pass_edits(const advice_base& base, int k, std::size_t cell, std::
   const meeting will = meeting_in(k, to);
   const bool stop_was = cell == 0 || from != scan::SENTINEL_BYTE;
   const bool stop_will = cell == 0 || to != scan::SENTINEL_BYTE;
-  const bool bit_was = stop_was && was != NOT_MET;
-  const bool bit_will = stop_will && will != NOT_MET;
-  const std::uint32_t q = base.bit_position[cell][k];
-  const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
-  if (bit_was && bit_will) {
-    if ((was == TAKEN) != (will == TAKEN)) {
-      *edits++ = {q, FLIP, one, 1};
-    }
-  } else if (bit_was) {
-    *edits++ = {q, DELETE, 0, 1};
-  } else if (bit_will) {
-    *edits++ = {q, INSERT, one, 1};
-  }
+  edits = add_first_bit(base.bit_position[cell][k], stop_was && was != NOT_MET, was,
+                        stop_will && will != NOT_MET, will, edits);
 
   std::int64_t more_zeros = 0;
   if ((from == scan::SENTINEL_BYTE) == (to == scan::SENTINEL_BYTE)) {
@@ -213,15 +232,7 @@ bit_edit* add_pass_edits(const advice_base& base, int k, std::size_t cell, std::
     more_zeros = static_cast<std::int64_t>(zeros_with_cycle_changed(base, k, cell, to)) -
                  static_cast<std::int64_t>(base.later_zeros[k]);
   }
-  // The block of '0's ends the pass's bits, within one run of '0's.
-  const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
-  if (more_zeros > 0) {
-    *edits++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more_zeros)};
-  } else if (more_zeros < 0) {
-    *edits++ = {static_cast<std::uint32_t>(pass_end + more_zeros), DELETE, 0,
-                static_cast<std::uint16_t>(-more_zeros)};
-  }
-  return edits;
+  return add_later_zeros(base, k, more_zeros, edits);
 }
 
 std::size_t reencode(const advice_base& base, what_if_scratch& scratch) {
@@ -283,26 +294,21 @@ std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, st
     const int highest = std::min(std::max(from_pass, to_pass), scan::COLOR_PASS_COUNT);
     const auto& position = base.bit_position[cell];
     const bool later = base.has_later_visits;
-    auto add_later_zeros = [&](int k) {
-      const std::int64_t more = static_cast<std::int64_t>(base.later_visits[k][cell]) *
-                                ((to_pass > k ? 1 : 0) - (from_pass > k ? 1 : 0));
-      const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
-      if (more > 0) {
-        *end++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more)};
-      } else if (more < 0) {
-        *end++ = {static_cast<std::uint32_t>(pass_end + more), DELETE, 0,
-                  static_cast<std::uint16_t>(-more)};
-      }
+    auto later_zeros = [&](int k) {
+      end = add_later_zeros(base, k,
+                            static_cast<std::int64_t>(base.later_visits[k][cell]) *
+                                ((to_pass > k ? 1 : 0) - (from_pass > k ? 1 : 0)),
+                            end);
     };
     if (lowest >= 1) {
       *end++ = {position[lowest], FLIP, static_cast<std::uint8_t>(to_pass == lowest ? 1 : 0), 1};
-      if (later) add_later_zeros(lowest);
+      if (later) later_zeros(lowest);
     }
     const std::uint8_t kind = from_pass > to_pass ? DELETE : INSERT;
     for (int k = std::max(lowest + 1, 1); k <= highest; ++k) {
       const auto one = static_cast<std::uint8_t>(kind == INSERT && k == to_pass ? 1 : 0);
       *end++ = {position[k], kind, one, 1};
-      if (later) add_later_zeros(k);
+      if (later) later_zeros(k);
     }
   }
   // Behind a short screen.bin the character plane holds what the colour
@@ -353,29 +359,15 @@ std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scrat
   auto add_pass = [&](int k, std::uint8_t was_value, std::uint8_t will_value, std::int64_t zeros) {
     const meeting was = meeting_in(k, was_value);
     const meeting will = meeting_in(k, will_value);
-    const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
     const auto& start = base.value_start[k];
     // In the pass's walk order, so in stream order.
     for (std::size_t i = start[from]; i < start[from + 1]; ++i) {
       const std::uint16_t cell = base.cells_by_value[k][i];
-      const bool bit_was = (cell == 0 || was_value != scan::SENTINEL_BYTE) && was != NOT_MET;
-      const bool bit_will = will != NOT_MET;
-      const std::uint32_t q = base.bit_position[cell][k];
-      if (bit_was && bit_will) {
-        if ((was == TAKEN) != (will == TAKEN)) *end++ = {q, FLIP, one, 1};
-      } else if (bit_was) {
-        *end++ = {q, DELETE, 0, 1};
-      } else if (bit_will) {
-        *end++ = {q, INSERT, one, 1};
-      }
+      end = add_first_bit(base.bit_position[cell][k],
+                          (cell == 0 || was_value != scan::SENTINEL_BYTE) && was != NOT_MET, was,
+                          will != NOT_MET, will, end);
     }
-    const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
-    if (zeros > 0) {
-      *end++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(zeros)};
-    } else if (zeros < 0) {
-      *end++ = {static_cast<std::uint32_t>(pass_end + zeros), DELETE, 0,
-                static_cast<std::uint16_t>(-zeros)};
-    }
+    end = add_later_zeros(base, k, zeros, end);
   };
   for (int k = first; k <= last; ++k) {
     const std::int64_t zeros =
@@ -469,25 +461,12 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
       if (!changes(cell)) continue;
       const meeting was = meeting_in(k, run.from);
       const meeting will = meeting_in(k, run.to);
-      const std::uint32_t q = base.bit_position[cell][k];
-      const auto one = static_cast<std::uint8_t>(will == TAKEN ? 1 : 0);
-      if (was != NOT_MET && will != NOT_MET) {
-        if ((was == TAKEN) != (will == TAKEN)) *end++ = {q, FLIP, one, 1};
-      } else if (was != NOT_MET) {
-        *end++ = {q, DELETE, 0, 1};
-      } else {
-        *end++ = {q, INSERT, one, 1};
-      }
+      end = add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will,
+                          end);
       more_zeros +=
           static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
     }
-    const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
-    if (more_zeros > 0) {
-      *end++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more_zeros)};
-    } else if (more_zeros < 0) {
-      *end++ = {static_cast<std::uint32_t>(pass_end + more_zeros), DELETE, 0,
-                static_cast<std::uint16_t>(-more_zeros)};
-    }
+    end = add_later_zeros(base, k, more_zeros, end);
   }
   return end == edits ? base.rle3_bits : size_after(base, {edits, end});
 }
