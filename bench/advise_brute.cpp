@@ -30,8 +30,9 @@ int main() {
   }
   advice::advice_request request;
   request.method = advice::advice_method::reencode;
-  advice::advise_screen(advice::files_of({colors.data(), colors_size}, {screen.data(), screen_size}),
-                        request, base, scratch, advised);
+  advice::advise_screen(
+      advice::files_of({colors.data(), colors_size}, {screen.data(), screen_size}), request, base,
+      scratch, advised);
   const std::size_t size = advice::format_advice_text(advised, output);
   return files::write_standard_output({output.data(), size}, files::output_mode::text) == 0 ? 0 : 1;
 }
