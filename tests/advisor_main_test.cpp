@@ -347,7 +347,10 @@ TEST_F(AdvisorRun, WritesEachMessageInOneCall) {
   }
   const fs::path log = folder.path() / "writes";
   testing_support::run_options options;
-  options.arguments = {"-e", "trace=write", "-o", log.string(), ADVISOR, "--bogus"};
+  // LeakSanitizer, in a sanitizer build, cannot work under a tracer and
+  // would say so on standard error.
+  options.arguments = {"-e", "trace=write", "-E",    "ASAN_OPTIONS=detect_leaks=0",
+                       "-o", log.string(),  ADVISOR, "--bogus"};
   const auto result = run_program(strace, folder.path(), options);
   EXPECT_EQ(result.exit_status, 2);
   const std::string writes = read_file(log);
