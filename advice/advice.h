@@ -5,9 +5,13 @@
 // changes of its colour plane: every cell to every colour 0 to 15, and
 // every colour value a cell holds, all its cells at once, to each of 0 to
 // 15. Every figure is the size that pipeline::encode_screen gives for the
-// changed planes. It also charges every bit of "rle3" to the cells whose
-// bits it codes, and draws the charges as a cost map, as text, JSON or an
-// SVG picture. Like the pipelines it opens no file and prints nothing.
+// changed planes. It also works out the swaps of two colours and, told
+// which characters draw no ink, which changes keep the look and the
+// recolourings of the blank cells alone; it carries changes out as a plan
+// of the best change step by step, or searches the blank cells' colours
+// (--optimize). It charges every bit of "rle3" to the cells whose bits it
+// codes, and draws the charges as a cost map, as text, JSON or an SVG
+// picture. Like the pipelines it opens no file and prints nothing.
 //
 // How a what-if is worked out. A pass's walk is the table walk of its
 // stride with the cells holding SENTINEL_BYTE stepped over (cell 0 always
