@@ -38,13 +38,14 @@
 #include "files.h"
 #include "names.h"
 #include "platform.h"
+#include "scan.h"
 
 namespace files {
 namespace {
 
 // The largest "bits" the encoder writes; an old one that is larger is a
 // file of someone else's, not worth the copy.
-constexpr std::size_t LARGEST_COPY = 15000;
+constexpr std::size_t LARGEST_COPY = scan::MAX_BITS;
 unsigned char copy_buffer[LARGEST_COPY + 1];
 
 // Copies the regular file `from` to the new name `to`, with its mode, and

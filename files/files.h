@@ -47,6 +47,13 @@ folder_lock lock_working_folder();
 // runs take a few milliseconds.
 inline constexpr int LOCK_PATIENCE_MS = 2000;
 
+// The working memory of the steps below is the file layer's own: the
+// staged files a process holds (so that a fatal event can remove them),
+// the copy buffer of commit_pair() and the recovery's state and decoded
+// stream, some 40 KiB of statics in all. None of them is re-entrant: a
+// process takes these steps one at a time, from one thread, as the
+// programs do.
+
 // What recover_stopped_commits() did to the pair.
 struct recovery_result {
   int finished = 0;  // stopped commits completed: the pair is the stopped run's

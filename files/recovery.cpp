@@ -14,13 +14,14 @@
 #include "names.h"
 #include "platform.h"
 #include "runcode.h"
+#include "scan.h"
 
 namespace files {
 namespace {
 
-// The largest files of a pair: "bits" holds at most 15,000 bits, and
-// "rle3" codes them in at most max_run_code_size() characters.
-constexpr std::size_t LARGEST_FIRST = 15000;
+// The largest files of a pair: "bits" holds at most the scanning stage's
+// bits, and "rle3" codes them in at most max_run_code_size() characters.
+constexpr std::size_t LARGEST_FIRST = scan::MAX_BITS;
 constexpr std::size_t LARGEST_FILE = runcode::max_run_code_size(LARGEST_FIRST);
 
 // A file's bytes, as far as they can be proven: read only from a regular
@@ -62,7 +63,7 @@ void read_proven(const char* name, bool own_only, file_bytes& out) {
 
 // True when `second` is the run code of `first`: it decodes to exactly
 // `first`, which is a bit stream no longer than a screen's.
-bool codes(const file_bytes& second, const file_bytes& first) {
+bool is_run_code_of(const file_bytes& second, const file_bytes& first) {
   static char decoded[LARGEST_FIRST];
   if (!second.read || !first.read || first.size > LARGEST_FIRST) {
     return false;
@@ -96,14 +97,15 @@ void look_at_pair(recovery_state& state) {
   state.looked = true;
   read_proven(state.first, false, *state.present_first);
   read_proven(state.second, false, *state.present_second);
-  state.agrees = codes(*state.present_second, *state.present_first) ||
+  state.agrees = is_run_code_of(*state.present_second, *state.present_first) ||
                  (!platform::name_exists(state.first) && !platform::name_exists(state.second));
 }
 
 // Tells whether `entry` is a leftover of kind `tag` beside `file` that
 // recovery may act on: a run id of a process that is gone, on the running
 // user's own regular file.
-bool is_stopped_runs(const char* entry, const char* file, const char* tag, const char*& id) {
+bool is_leftover_of_stopped_run(const char* entry, const char* file, const char* tag,
+                                const char*& id) {
   id = id_after(entry, file, tag);
   long pid = 0;
   unsigned long long start_time = 0;
@@ -126,11 +128,11 @@ bool is_stopped_runs(const char* entry, const char* file, const char* tag, const
 void visit_staged(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
-  if (is_stopped_runs(entry, state.second, STAGED_TAG, id)) {
+  if (is_leftover_of_stopped_run(entry, state.second, STAGED_TAG, id)) {
     look_at_pair(state);
     if (!state.agrees) {
       read_proven(entry, true, *state.leftover);
-      if (codes(*state.leftover, *state.present_first)) {
+      if (is_run_code_of(*state.leftover, *state.present_first)) {
         if (state.finish_only_check) {
           state.found_stopped_commit = true;
           return;
@@ -150,7 +152,8 @@ void visit_staged(const char* entry, void* context) {
     if (!state.finish_only_check) {
       remove_name(entry);  // stale: it codes no first file in place
     }
-  } else if (is_stopped_runs(entry, state.first, STAGED_TAG, id) && !state.finish_only_check) {
+  } else if (is_leftover_of_stopped_run(entry, state.first, STAGED_TAG, id) &&
+             !state.finish_only_check) {
     remove_name(entry);
   }
 }
@@ -160,13 +163,15 @@ void visit_staged(const char* entry, void* context) {
 void visit_kept(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
-  if (!is_stopped_runs(entry, state.first, KEPT_TAG, id) || std::strcmp(id, state.kept_id) == 0) {
+  if (!is_leftover_of_stopped_run(entry, state.first, KEPT_TAG, id) ||
+      std::strcmp(id, state.kept_id) == 0) {
     return;
   }
   look_at_pair(state);
   if (!state.agrees) {
     read_proven(entry, true, *state.leftover);
-    if (codes(*state.present_second, *state.leftover) && replace(entry, state.first) == 0) {
+    if (is_run_code_of(*state.present_second, *state.leftover) &&
+        replace(entry, state.first) == 0) {
       ++state.result.undone;
       state.agrees = true;
       return;
