@@ -87,12 +87,17 @@ recovery_result recover_stopped_commits(const char* first, const char* second);
 // recover_stopped_commits() finishes it.
 bool stopped_commit_in_folder(const char* first, const char* second);
 
+// The error for an input that is no regular file (a FIFO, a socket, a
+// device), which a run must not wait on; report_error() words it.
+inline constexpr int NOT_REGULAR_FILE = -1;
+
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
 // and sets `size` to the number of bytes read: it reads on until the buffer
 // is full or the file ends, so a pipe that delivers the bytes in parts is
 // read whole. Bytes after those are not read, unless `whole_size` is given:
 // then they are read to the end and counted, and *whole_size is set to all
-// the bytes of the file. A directory or an unreadable file is an error.
+// the bytes of the file. A directory, an unreadable file and anything but a
+// regular file (NOT_REGULAR_FILE) are errors.
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                     std::size_t* whole_size = nullptr);
 
@@ -168,7 +173,8 @@ int write_standard_output(std::span<const char> bytes, output_mode mode);
 bool standard_output_is_terminal();
 
 // Prints "program: what name: reason" on standard error, the reason being
-// strerror(error); `name` may be null.
+// strerror(error), or for NOT_REGULAR_FILE that the name is not a regular
+// file; `name` may be null.
 void report_error(const char* program, const char* what, const char* name, int error);
 
 // Prints `message` and a line end on standard error.

@@ -126,11 +126,13 @@ bool standard_output_is_terminal() { return platform::standard_output_is_termina
 
 void report_error(const char* program, const char* what, const char* name, int error) {
   char message[512];
+  const char* reason = error == NOT_REGULAR_FILE
+                           ? "not a regular file (a FIFO, a socket or a device, say)"
+                           : std::strerror(error);
   if (name != nullptr) {
-    std::snprintf(message, sizeof message, "%s: %s %s: %s\n", program, what, name,
-                  std::strerror(error));
+    std::snprintf(message, sizeof message, "%s: %s %s: %s\n", program, what, name, reason);
   } else {
-    std::snprintf(message, sizeof message, "%s: %s: %s\n", program, what, std::strerror(error));
+    std::snprintf(message, sizeof message, "%s: %s: %s\n", program, what, reason);
   }
   write_standard_error(message);
 }

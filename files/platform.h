@@ -71,7 +71,9 @@ unsigned long long process_start_time();
 // True when something has the name `name`, a dangling link included.
 bool name_exists(const char* name);
 
-// Opens `name` for reading, in binary. A folder is EISDIR.
+// Opens `name` for reading, in binary: a regular file, or a link to one. A
+// folder is EISDIR; anything else (a FIFO, a socket, a device) is
+// NOT_REGULAR_FILE, found without waiting on it.
 int open_for_reading(const char* name, int& fd);
 
 // Opens `name` for reading, in binary, when it is a regular file and, with

@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "faults.h"
+#include "files.h"
 #include "platform.h"
 
 namespace files::platform {
@@ -221,8 +222,22 @@ bool name_exists(const char* name) {
 }
 
 int open_for_reading(const char* name, int& fd) {
-  fd = open(name, O_RDONLY | O_CLOEXEC);
-  return fd < 0 ? errno : 0;  // a folder opens, and its read gives EISDIR
+  // Without waiting, so that a FIFO with no writer cannot hold the run; the
+  // check is on what was opened, so nothing can be swapped in between.
+  fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return errno;
+  }
+  struct stat info;
+  const int error = fstat(fd, &info) != 0   ? errno
+                    : S_ISDIR(info.st_mode) ? EISDIR
+                    : S_ISREG(info.st_mode) ? 0
+                                            : NOT_REGULAR_FILE;
+  if (error != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return error;
 }
 
 int open_regular_file(const char* name, bool own_only, int& fd) {

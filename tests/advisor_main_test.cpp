@@ -3,6 +3,7 @@
 // figure, a wrong command line named, a missing input, and no file written.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -379,6 +380,41 @@ TEST_F(AdvisorRun, TriesAnyNewValue) {
   const std::size_t after = encoded_size();
   EXPECT_NE(result.out.find("rle3 after it: " + std::to_string(after) + " bits"), std::string::npos)
       << result.out.substr(0, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO in place of an input, with no writer, holds none of the three
+// programs: each refuses it at once, naming it, and writes nothing.
+TEST_F(AdvisorRun, NoProgramWaitsOnAFifoInput) {
+  use_sample();
+  fs::copy_file(testing_support::fixture_folder("sample") / "rle3", folder.path() / "rle3");
+  const struct {
+    std::string program;
+    const char* input;
+    int status;
+    const char* name;
+  } cases[] = {
+      {ENCODER, "colors.bin", 1, "screen-encoder"},
+      {ENCODER, "screen.bin", 1, "screen-encoder"},
+      {std::string(DECODER_PATH), "rle3", 2, "screen-decoder"},
+      {ADVISOR, "screen.bin", 1, "screen-advisor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " on " + c.input);
+    const fs::path input = folder.path() / c.input;
+    const std::string kept = read_file(input);
+    fs::remove(input);
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    const auto result = run_program(c.program, folder.path());
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.err, std::string(c.name) + ": cannot read " + c.input +
+                              ": not a regular file (a FIFO, a socket or a device, say)\n");
+    fs::remove(input);
+    write_file(input, kept);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,23 +33,32 @@ using testing_support::rle3_of;
 using testing_support::temp_folder;
 using testing_support::write_file;
 
-TEST(FileLayerPosix, ReadsAFifoWholeThoughItArrivesInParts) {
+// An input that is no regular file is refused at once, never waited on: a
+// FIFO with no writer would hold the run for good. A link to a regular
+// file is read through.
+TEST(FileLayerPosix, RefusesAFifoOrASocketAtOnceAndReadsThroughALink) {
   temp_folder folder;
   const std::string fifo = (folder.path() / "colors.bin").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    (void)!write(fd, std::string(300, 'a').data(), 300);
-    usleep(100000);  // the reader has had the first part by now
-    (void)!write(fd, std::string(700, 'b').data(), 700);
-    close(fd);
-  });
   std::uint8_t buffer[1000];
   std::size_t size = 0;
-  EXPECT_EQ(files::read_file_start(fifo.c_str(), buffer, size), 0);
-  writer.join();
+  EXPECT_EQ(files::read_file_start(fifo.c_str(), buffer, size), files::NOT_REGULAR_FILE);
+  EXPECT_EQ(size, 0u);
+
+  const std::string socket_name = (folder.path() / "screen.bin").string();
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_name.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // A socket does not even open (ENXIO): refused all the same.
+  EXPECT_NE(files::read_file_start(socket_name.c_str(), buffer, size), 0);
+  close(listener);
+
+  write_file(folder.path() / "plain", std::string(1000, 'b'));
+  fs::create_symlink("plain", folder.path() / "link");
+  EXPECT_EQ(files::read_file_start((folder.path() / "link").c_str(), buffer, size), 0);
   EXPECT_EQ(size, 1000u);
-  EXPECT_EQ(buffer[999], 'b');
 }
 
 int signal_to_raise = 0;
