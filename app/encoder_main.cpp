@@ -90,6 +90,11 @@ int main() {
                             "undid the commit of a run that was stopped: bits and rle3 are "
                             "as they were before it");
     }
+    if (recovered.listing_error != 0) {
+      files::report_error(PROGRAM,
+                          "cannot look for what a stopped run left: cannot list the folder",
+                          nullptr, recovered.listing_error);
+    }
     if (recovered.error != 0) {
       files::report_error(PROGRAM,
                           "cannot finish the commit of a run that was stopped: cannot replace",

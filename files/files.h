@@ -56,10 +56,12 @@ inline constexpr int LOCK_PATIENCE_MS = 2000;
 
 // What recover_stopped_commits() did to the pair.
 struct recovery_result {
-  int finished = 0;  // stopped commits completed: the pair is the stopped run's
-  int undone = 0;    // stopped commits undone: the pair is the one before it
-  int error = 0;     // why `second` could not be put in place to finish one,
-                     // which is then left for a later run to finish
+  int finished = 0;       // stopped commits completed: the pair is the stopped run's
+  int undone = 0;         // stopped commits undone: the pair is the one before it
+  int error = 0;          // why `second` could not be put in place to finish one,
+                          // which is then left for a later run to finish
+  int listing_error = 0;  // why the folder could not be looked through, so
+                          // that what stopped runs left, if anything, stays
 };
 
 // Puts right what runs that were stopped part way (killed, even by SIGKILL)

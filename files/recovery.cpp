@@ -188,8 +188,9 @@ recovery_result recover_stopped_commits(const char* first, const char* second) {
   state = {};
   state.first = first;
   state.second = second;
-  if (platform::list_folder(visit_staged, &state) == 0) {
-    platform::list_folder(visit_kept, &state);
+  state.result.listing_error = platform::list_folder(visit_staged, &state);
+  if (state.result.listing_error == 0) {
+    state.result.listing_error = platform::list_folder(visit_kept, &state);
   }
   return state.result;
 }

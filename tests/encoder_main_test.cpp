@@ -776,3 +776,30 @@ TEST_F(EncoderRun, SaysSoWhenAStoppedCommitCannotBeFinished) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder that cannot be looked through (EIO, injected by strace) is said,
+// not skipped in silence: what a stopped run left, if anything, stays for a
+// later run, and this run's pair is written as ever.
+TEST_F(EncoderRun, SaysWhenItCannotLookThroughTheFolder) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  run_options options;
+  options.arguments = {"-o",   "/dev/null",
+                       "-e",   "trace=getdents64",
+                       "-e",   "inject=getdents64:error=EIO",
+                       "-E",   "ASAN_OPTIONS=detect_leaks=0",
+                       ENCODER};
+  const auto result = run_program(strace, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "screen-encoder: cannot look for what a stopped run left: cannot list the folder: "
+            "Input/output error\n");
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+}
+
+}  // namespace
