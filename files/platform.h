@@ -91,6 +91,10 @@ int set_file_mode(int fd, unsigned mode);
 // one. On Windows: a file that is neither a folder nor a reparse point.
 bool is_own_regular_file(const char* name);
 
+// is_own_regular_file, and the file's one name: not a hard link planted
+// beside another name of it. On Windows as is_own_regular_file.
+bool is_own_single_file(const char* name);
+
 // Makes `link_name` a symbolic link with the target of the link `name`: a
 // link kept as a link. ENOSYS where `name` is no link or links are not kept
 // so.

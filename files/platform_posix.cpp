@@ -281,6 +281,12 @@ bool is_own_regular_file(const char* name) {
   return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
+bool is_own_single_file(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+         info.st_nlink == 1;
+}
+
 int copy_link(const char* name, const char* link_name) {
   char target[4096];
   const ssize_t size = readlink(name, target, sizeof target - 1);

@@ -333,6 +333,8 @@ bool is_own_regular_file(const char* name) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+bool is_own_single_file(const char* name) { return is_own_regular_file(name); }
+
 int copy_link(const char* /*name*/, const char* /*link_name*/) { return ENOSYS; }
 
 int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {

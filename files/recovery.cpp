@@ -120,7 +120,11 @@ bool is_leftover_of_stopped_run(const char* entry, const char* file, const char*
       (pid != platform::process_id() && !platform::process_is_gone(pid, start_time))) {
     return false;
   }
-  return platform::is_own_regular_file(entry);
+  // A staged file may be put in place, so it must be the name of a file of
+  // its own; a kept old file shares its inode with the old pair's until the
+  // first rename, and is only ever removed.
+  return std::strcmp(tag, STAGED_TAG) == 0 ? platform::is_own_single_file(entry)
+                                           : platform::is_own_regular_file(entry);
 }
 
 // The first listing: staged second files, which finish a commit where they

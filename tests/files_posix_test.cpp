@@ -320,6 +320,11 @@ TEST(FileLayerPosix, RecoveryLeavesPlantedAndForeignNamesAlone) {
          write_file(name.string() + ".target", rle3_of("1"));
          fs::create_symlink(name.string() + ".target", name);
        }},
+      {"a hard link to a file of the user's own",
+       [](const fs::path& name) {
+         write_file(name.string() + ".target", rle3_of("1"));
+         fs::create_hard_link(name.string() + ".target", name);
+       }},
       {"a folder", [](const fs::path& name) { fs::create_directory(name); }},
       {"a FIFO", [](const fs::path& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }},
       {"another user's file",
