@@ -493,6 +493,22 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
   return program::DONE;
 }
 
+// `text` inside a JSON string: a folder's name may hold a quote, a
+// backslash or a control character.
+void add_json_text(pipeline::text_builder& json, std::string_view text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json.add("\\").add({&c, 1});
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr char HEX[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', HEX[(c >> 4) & 15], HEX[c & 15]};
+      json.add({escape, sizeof escape});
+    } else {
+      json.add({&c, 1});
+    }
+  }
+}
+
 // The advice on the screen in `folder` (the current folder when null),
 // written out, and its summary line kept.
 int advise_folder(const char* folder, std::size_t index) {
@@ -535,10 +551,9 @@ int advise_folder(const char* folder, std::size_t index) {
     size = head.text().size();
   } else if (line.folder_count > 1) {  // --json: an array of one object a folder
     pipeline::text_builder head(output);
-    head.add(index == 0 ? "[\n" : ",\n")
-        .add("{\"folder\": \"")
-        .add(folder)
-        .add("\", \"advice\":\n");
+    head.add(index == 0 ? "[\n" : ",\n").add("{\"folder\": \"");
+    add_json_text(head, folder);
+    head.add("\", \"advice\":\n");
     size = head.text().size();
   }
   const std::span<char> rest = std::span<char>(output).subspan(size);

@@ -328,6 +328,13 @@ TEST_F(AdvisorRun, AdvisesOnEachFolderThenSumsUp) {
                             "      1643    206   504   298       1245  two\n"),
             std::string::npos)
       << result.out;
+  // A folder's name goes into the JSON as a string, whatever it holds.
+  const std::string odd = "we\"ird\\name";
+  fs::rename(folder.path() / "two", folder.path() / odd);
+  result = advise({"--json", "--top", "0", "one", odd});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find("{\"folder\": \"we\\\"ird\\\\name\", \"advice\":"), std::string::npos)
+      << result.out.substr(0, 200);
   result = advise({"one", "nosuch"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
