@@ -248,7 +248,7 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
   char title_buffer[256];
   pipeline::text_builder title(title_buffer);
   title.add("rle3: ").add(bits).add(" bits, ").add(bytes).add(" bytes");
-  if (advice.tried_count != 0) {
+  if (advice.tried_count != 0 || advice.tried_cell_count != 0) {
     title.add(" (")
         .add(static_cast<std::int64_t>(advice.rle3_bits_before))
         .add(" bits before --try)");

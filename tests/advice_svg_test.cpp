@@ -96,4 +96,18 @@ TEST_F(AdviceSvg, AFixedScaleDrawsEqualChargesAlike) {
   EXPECT_NE(one.find("scale to 8.00"), std::string::npos);
 }
 
+// The title gives the size before --try, whether it changed colours or
+// cells.
+TEST_F(AdviceSvg, TitlesTheSizeBeforeEitherKindOfTry) {
+  charge(0, 1.0);
+  advised.rle3_bits_before = 1234;
+  advised.tried_cell_count = 1;
+  EXPECT_NE(svg().find("(1234 bits before --try)"), std::string::npos);
+  advised.tried_cell_count = 0;
+  advised.tried_count = 1;
+  EXPECT_NE(svg().find("(1234 bits before --try)"), std::string::npos);
+  advised.tried_count = 0;
+  EXPECT_EQ(svg().find("before --try"), std::string::npos);
+}
+
 }  // namespace
