@@ -1,18 +1,9 @@
 // The advice as one JSON object, for scripts.
 
-#include <charconv>
-
 #include "advice.h"
 
 namespace advice {
 namespace {
-
-// The shortest decimal that reads back as the same double.
-void add_charge(pipeline::text_builder& json, double charge) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, charge).ptr;
-  json.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
 
 struct json_object {
   pipeline::text_builder& json;
@@ -166,7 +157,7 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
     json.add("    [");
     for (int column = 0; column < scan::COLUMN_COUNT; ++column) {
       json.add(column == 0 ? "" : ", ");
-      add_charge(json, advice.charges[row * scan::COLUMN_COUNT + column]);
+      json.add_shortest(advice.charges[row * scan::COLUMN_COUNT + column]);
     }
     json.add(row + 1 == scan::ROW_COUNT ? "]\n" : "],\n");
   }

@@ -102,13 +102,6 @@ void add_rounded_down(pipeline::text_builder& svg, double bits, int decimals) {
             decimals);
 }
 
-// The shortest decimal that reads back as the same double, as the JSON has it.
-void add_exact(pipeline::text_builder& svg, double charge) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, charge).ptr;
-  svg.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 void add_number(pipeline::text_builder& svg, std::size_t n) {
   svg.add(static_cast<std::int64_t>(n));
 }
@@ -313,7 +306,7 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
         .add("\" data-cell=\"");
     add_number(svg, i);
     svg.add("\" data-charge=\"");
-    add_exact(svg, advice.charges[i]);
+    svg.add_shortest(advice.charges[i]);  // as the JSON has it
     svg.add("\">");
     add_tooltip(svg, advice, i);
     svg.add("</rect>\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "advice.h"
+#include "what_if_tables.h"
 
 namespace advice {
 namespace {
@@ -147,10 +148,9 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
   // Blank recolourings: the blank cells of each value alone.
   n = 0;
   if (request.blank_given) {
-    std::array<std::uint8_t, 256> map;
     for (int from = 0; from < 256; ++from) {
       if (blank_cells[from] == 0) continue;
-      for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+      std::array<std::uint8_t, 256> map = identity_map();
       for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
         if (to == from) continue;
         map[from] = static_cast<std::uint8_t>(to);
@@ -176,8 +176,7 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
       if (cells_of(a) == 0 || cells_of(b) == 0) continue;
       const bool keeps = blank_cells[a] == cells_of(a) && blank_cells[b] == cells_of(b);
       if (keep_look && !keeps) continue;
-      std::array<std::uint8_t, 256> map;
-      for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+      std::array<std::uint8_t, 256> map = identity_map();
       map[a] = static_cast<std::uint8_t>(b);
       map[b] = static_cast<std::uint8_t>(a);
       const std::size_t size = size_with_map(base, scratch, map);
@@ -245,14 +244,13 @@ void advise_screen(const screen_files& files, const advice_request& request, adv
   std::copy_n(request.tried.begin(), out.tried_count, out.tried.begin());
   out.tried_cell_count = std::min(request.tried_cells.size(), MAX_TRIED_CELLS);
   std::copy_n(request.tried_cells.begin(), out.tried_cell_count, out.tried_cells.begin());
+  std::array<std::uint8_t, 256> tried_map = identity_map();
+  for (std::size_t i = 0; i < out.tried_count; ++i) tried_map[out.tried[i].from] = out.tried[i].to;
   std::array<std::uint8_t, scan::CELL_COUNT> changed = planes.colors;
   if (out.tried_count != 0 || out.tried_cell_count != 0) {
     pipeline::encode_screen(planes.colors, screen_start, scratch.encoded);
     out.rle3_bits_before = scratch.encoded.rle3_size;
-    std::array<std::uint8_t, 256> to;
-    for (int v = 0; v < 256; ++v) to[v] = static_cast<std::uint8_t>(v);
-    for (std::size_t i = 0; i < out.tried_count; ++i) to[out.tried[i].from] = out.tried[i].to;
-    for (std::uint8_t& cell : changed) cell = to[cell];
+    for (std::uint8_t& cell : changed) cell = tried_map[cell];
     for (std::size_t i = 0; i < out.tried_cell_count; ++i) {
       changed[out.tried_cells[i].cell] = out.tried_cells[i].to;
     }
@@ -266,16 +264,13 @@ void advise_screen(const screen_files& files, const advice_request& request, adv
     plan_changes(changed, screen_start, out.blank, request, base, scratch, out);
     // The planned plane at once: the whole-colour maps of --try, then
     // every cell that differs from what they make.
-    std::array<std::uint8_t, 256> to;
-    for (int v = 0; v < 256; ++v) to[v] = static_cast<std::uint8_t>(v);
-    for (std::size_t i = 0; i < out.tried_count; ++i) to[out.tried[i].from] = out.tried[i].to;
     pipeline::text_builder plan_try(out.plan_try);
     bool first = true;
     for (std::size_t i = 0; i < out.tried_count; ++i, first = false) {
       plan_try.add(first ? "" : ",").add(out.tried[i].from).add("=").add(out.tried[i].to);
     }
     for (std::size_t c = 0; c < changed.size(); ++c) {
-      if (changed[c] == to[planes.colors[c]]) continue;
+      if (changed[c] == tried_map[planes.colors[c]]) continue;
       plan_try.add(first ? "@" : ",@").add(static_cast<std::int64_t>(c)).add("=").add(changed[c]);
       first = false;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "advice.h"
+#include "what_if_tables.h"
 
 namespace advice {
 namespace {
@@ -25,12 +26,6 @@ bool better(const candidate& a, const candidate& b) {
   if (a.kind != b.kind) return a.kind < b.kind;
   if (a.key != b.key) return a.key < b.key;
   return a.to < b.to;
-}
-
-std::array<std::uint8_t, 256> identity_map() {
-  std::array<std::uint8_t, 256> map;
-  for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
-  return map;
 }
 
 // The single change that saves the most on the screen of `base`, by

@@ -68,6 +68,13 @@ constexpr std::array<std::uint8_t, 256> make_leftovers() {
 }
 inline constexpr std::array<std::uint8_t, 256> LEFTOVER = make_leftovers();
 
+// The map of colour values that changes none.
+constexpr std::array<std::uint8_t, 256> identity_map() {
+  std::array<std::uint8_t, 256> map{};
+  for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+  return map;
+}
+
 // The stride of pass k (1 to 15).
 inline std::int32_t stride_of(int k) { return scan::strides[k == scan::CHARACTER_PASS ? 0 : k]; }
 

@@ -22,6 +22,12 @@ text_builder& text_builder::add(std::int64_t number) {
   return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+text_builder& text_builder::add_shortest(double number) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 text_builder& text_builder::add_spaces(std::size_t count) {
   constexpr std::string_view SPACES = "                                ";
   for (std::size_t left = count; left > 0;) {

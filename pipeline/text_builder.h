@@ -20,6 +20,8 @@ class text_builder {
 
   text_builder& add(std::string_view text);
   text_builder& add(std::int64_t number);
+  // The shortest decimal that reads back as the same double.
+  text_builder& add_shortest(double number);
   // `text` padded with spaces to `width`, on the left when `right`.
   text_builder& add_padded(std::string_view text, std::size_t width, bool right);
   text_builder& add_padded(std::int64_t number, std::size_t width);  // right-aligned
