@@ -141,15 +141,15 @@ struct what_if_scratch {
 void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                     std::span<const std::uint8_t> screen, advice_method method, advice_base& base);
 
-// The size of "rle3" if cell `cell` held `to`, the rest as in `base`.
-// Requires: prepare_advice(base); cell < CELL_COUNT; `to` is not
-// SENTINEL_BYTE unless `cell` is 0. Changes: `scratch`.
+// The size of "rle3" if cell `cell` held `to` (any value, SENTINEL_BYTE
+// too), the rest as in `base`.
+// Requires: prepare_advice(base); cell < CELL_COUNT. Changes: `scratch`.
 std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
                            std::uint8_t to);
 
-// The size of "rle3" if every cell holding `from` held `to`.
-// Requires: prepare_advice(base); `to` is not SENTINEL_BYTE, or `from` is
-// held by no cell but cell 0. Changes: `scratch`.
+// The size of "rle3" if every cell holding `from` held `to` (any value; a
+// recolouring to SENTINEL_BYTE is coded again).
+// Requires: prepare_advice(base). Changes: `scratch`.
 std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scratch,
                                  std::uint8_t from, std::uint8_t to);
 
@@ -378,14 +378,18 @@ constexpr std::size_t packed_bytes(std::size_t bits) { return (bits + 7) / 8; }
 // Room enough for any form of advice whose lists hold `top` entries each.
 constexpr std::size_t advice_capacity(std::size_t top) { return 640 * 1024 + 256 * top; }
 
-// The advice as text: the size now (and before --try), the notes, the two
-// lists and the cost map. Returns: the bytes written, never more than
+// The advice as text: the size now (and before --try, with the plan's
+// steps or what --optimize did), the notes, the lists of recolourings,
+// blank recolourings (with --blank), swaps and single-cell changes, each
+// cell once, and the cost map. Returns: the bytes written, never more than
 // out.size().
 std::size_t format_advice_text(const screen_advice& advice, std::span<char> out);
 
-// The advice as one JSON object: "rle3_bits", "rle3_bytes", "notes",
-// "recolorings", "cell_changes", "charges", "pass_map", and with --try
-// "tried". Returns: as format_advice_text.
+// The advice as one JSON object: "rle3_bits", "rle3_bytes", "notes", the
+// totals, "recolorings", "swaps", "cell_changes", "charges", "pass_map";
+// with --try "tried", with --plan "plan" and "plan_try", with --optimize
+// "optimized", with --blank "keeps_look" on each change and
+// "blank_recolorings". Returns: as format_advice_text.
 std::size_t format_advice_json(const screen_advice& advice, std::span<char> out);
 
 // The cost map as an SVG picture: the 40 x 25 cells filled on a heat scale

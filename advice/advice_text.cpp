@@ -1,5 +1,5 @@
-// The advice as text: the size of "rle3" in bits and bytes, the notes, the
-// two lists in aligned columns, and the cost map.
+// The advice as text: the size of "rle3" in bits and bytes, a plan or what
+// --optimize did, the notes, the lists in aligned columns, and the cost map.
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-// The advice on one screen: the changes tried first, every what-if of the
-// two lists, the best of each, the notes on the inputs' sizes, the charges
-// and the pass map.
+// The advice on one screen: the changes tried first, a plan or the
+// optimizer, every what-if of the lists and the best of each, the notes on
+// the inputs, the charges and the pass map.
 
 #include <algorithm>
 #include <cstring>
