@@ -58,14 +58,19 @@ bool place_pass(advice_base& base, int k, const std::array<std::uint8_t, scan::C
   auto key = [&](std::size_t c) -> std::size_t {
     return !character_pass ? base.colors[c] : c >= base.screen_size ? base.colors[c] : 256;
   };
-  std::array<std::uint16_t, 258> counts{};
-  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
-    ++counts[key(c)];
-  }
+  // Every colour pass groups the cells alike: prepare_advice counted them.
   auto& start = base.value_start[k];
-  start[0] = 0;
-  for (std::size_t v = 0; v < 257; ++v) {
-    start[v + 1] = static_cast<std::uint16_t>(start[v] + counts[v]);
+  if (character_pass) {
+    std::array<std::uint16_t, 258> counts{};
+    for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+      ++counts[key(c)];
+    }
+    start[0] = 0;
+    for (std::size_t v = 0; v < 257; ++v) {
+      start[v + 1] = static_cast<std::uint16_t>(start[v] + counts[v]);
+    }
+  } else {
+    start = base.value_start[1];
   }
   std::array<std::uint16_t, 258> next = start;
 
