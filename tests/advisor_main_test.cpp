@@ -287,6 +287,17 @@ TEST_F(AdvisorRun, WritesTheColourPlaneItAdvisesOn) {
   EXPECT_EQ(read_file(folder.path() / "colors.bin"), colors);
   EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"colors.bin", "screen.bin"}));
 
+  // A colors.bin longer than the advisor keeps would lose its end: refused,
+  // and left as it was.
+  write_file(folder.path() / "colors.bin", colors + std::string(1000, 'x'));
+  result = advise({"--write-colors", "colors.bin"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-advisor: cannot write colors.bin: colors.bin holds 2000 bytes, more than are "
+            "kept to write back\n");
+  EXPECT_EQ(read_file(folder.path() / "colors.bin"), colors + std::string(1000, 'x'));
+  write_file(folder.path() / "colors.bin", colors);
+
   // A link at FILE is replaced, and what it points to left alone.
   write_file(folder.path() / "target", "keep me");
   fs::create_symlink("target", folder.path() / "optimized.bin");
