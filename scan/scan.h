@@ -249,6 +249,13 @@ struct bit_stream {
 // change too.
 void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bit_stream& out);
 
+// scan_plane along a walk already taken, for a caller that runs some passes
+// again over planes whose SENTINEL_BYTE cells stay where they were, and so
+// keeps their walks.
+// Requires: `order` is what pass_walk gives for the pass's stride over
+// `cells`; the rest as scan_plane. Changes: as scan_plane.
+void scan_along(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out);
+
 // The 14 colour passes, as scan_plane(color_order[k], strides[k]) for k = 1
 // to 14 in order, with scan_plane's changes, along the walks of
 // take_color_walks.

@@ -92,6 +92,10 @@ void scan_plane(cell_buffer& cells, std::int32_t target, std::int32_t stride, bi
   scan_walk<false>(cells, pass_walk(cells, stride, scratch), target, out, nullptr);
 }
 
+void scan_along(cell_buffer& cells, const walk& order, std::int32_t target, bit_stream& out) {
+  scan_walk<false>(cells, order, target, out, nullptr);
+}
+
 void run_color_passes(cell_buffer& cells, bit_stream& out) {
   color_walks walks;
   take_color_walks(cells, walks);
