@@ -28,8 +28,11 @@
 // gives. The character pass is one more pass, changed only for the cells
 // behind a short "screen.bin", which hold what the colour passes left.
 // Only the runs around the changed bits and their codes change, so a
-// what-if costs a few steps a changed bit, and a block of '0's one step; a
-// recolouring that changes more bits than an encoding costs is coded again.
+// what-if costs a few steps a changed bit, and a block of '0's one step.
+// A recolouring or a swap that changes more bits a pass than coding a
+// pass costs has the passes it touches coded again, the rest of the
+// stream kept; one that puts cells into the walks' cycle all at once, or
+// takes them out, is coded whole.
 
 #ifndef SCREEN_ENCODER_ADVICE_ADVICE_H
 #define SCREEN_ENCODER_ADVICE_ADVICE_H
@@ -120,6 +123,10 @@ struct advice_base {
   std::array<std::size_t, ADVICE_PASSES + 1> later_visit_count{};
   std::array<std::size_t, ADVICE_PASSES + 1> later_zeros{};
   bool has_later_visits = false;  // in any pass: a SENTINEL_BYTE among cells 1 to 999
+  // The walks of the passes over the base planes, which every what-if that
+  // moves no SENTINEL_BYTE keeps: for coding a few passes again.
+  scan::color_walks color_walks;
+  scan::walk character_walk;
 };
 
 // The working memory of a what-if: the edits it makes to the stream and,

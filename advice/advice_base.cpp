@@ -156,6 +156,15 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   pipeline::load_planes(base.colors, {base.screen.data(), base.screen_size}, planes);
   base.characters = planes.characters;
   base.method = method;
+  scan::cell_buffer cells;
+  scan::fill_sentinels(cells);
+  scan::load_plane(cells, base.colors.data(), base.colors.size());
+  scan::take_color_walks(cells, base.color_walks);
+  scan::load_plane(cells, base.characters.data(), base.characters.size());
+  if (const scan::walk& walk = scan::pass_walk(cells, scan::strides[0], base.character_walk);
+      &walk != &base.character_walk) {
+    base.character_walk = walk;
+  }
   // The cells of each colour value, which every method counts.
   auto& colour_start = base.value_start[1];
   colour_start.fill(0);

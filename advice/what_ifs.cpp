@@ -1,10 +1,13 @@
 // The what-ifs: the bits that a change of colour inserts, deletes or
 // flips in each pass, the '0's it adds to or takes from each pass's later
 // visits, and the size of "rle3" from the runs around them, or from coding
-// the changed screen again where that is cheaper.
+// again the passes the change touches (or the screen) where that is
+// cheaper.
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "advice.h"
 #include "what_if_tables.h"
@@ -12,9 +15,10 @@
 namespace advice {
 namespace {
 
-// The changed bits past which a what-if is coded again: an encoding costs
-// about as much as working out 3,000 of them from the runs.
-constexpr std::size_t REENCODE_EDITS = 3000;
+// Past this many changed bits a pass, coding the passes a what-if changes
+// again is cheaper than working the bits out from the runs: a pass costs
+// about as much as PASS_EDITS of them.
+constexpr std::size_t PASS_EDITS = 100;
 
 // Codes runs as they are built from pieces, joining pieces of one value.
 struct run_joiner {
@@ -28,6 +32,13 @@ struct run_joiner {
       return;
     }
     size += RUN_CODE_SIZE[length];  // 0 for no run yet
+    value = bit;
+    length = count;
+  }
+  // Ends the run being built and goes on past runs that keep their codes,
+  // `coded` characters of them, to a run of `bit` begun `count` bits ago.
+  void skip(std::size_t coded, std::uint32_t bit, std::uint32_t count) {
+    size += RUN_CODE_SIZE[length] + coded;
     value = bit;
     length = count;
   }
@@ -148,6 +159,106 @@ std::size_t size_after(const advice_base& base, std::span<const bit_edit> edits)
   }
   assert(size > 0);
   return static_cast<std::size_t>(size);
+}
+
+// The end of the run of `bit` that starts at `p`, or `end`: eight bits a
+// step while they all hold it.
+const char* run_end(const char* p, const char* end, char bit) {
+  constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101;
+  const std::uint64_t all = EVERY_BYTE * static_cast<unsigned char>(bit);
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if (const std::uint64_t differ = word ^ all; differ != 0) {
+      const int first_bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                       : std::countl_zero(differ);
+      return p + first_bit / 8;
+    }
+  }
+  while (p != end && *p == bit) ++p;
+  return p;
+}
+
+// A piece of a changed stream: the base's positions [from, to), read with
+// the leading '0', hold the bits [begin, end) instead.
+struct replaced_bits {
+  std::size_t from, to;
+  const char* begin;
+  const char* end;
+};
+
+// The size of "rle3" with `pieces` (in stream order, apart) put in the
+// base stream: the runs of the new bits and the runs around them are coded
+// again, and the base's runs that lie whole between the pieces keep their
+// codes.
+std::size_t size_with_bits_replaced(const advice_base& base,
+                                    std::span<const replaced_bits> pieces) {
+  run_joiner joiner;
+  auto keep = [&](std::size_t from, std::size_t to) {
+    if (from == to) return;
+    const std::size_t first = base.run_of[from];
+    const std::size_t last = base.run_of[to - 1];
+    if (first == last) {
+      joiner.add(static_cast<std::uint32_t>(first & 1), static_cast<std::uint32_t>(to - from));
+      return;
+    }
+    joiner.add(static_cast<std::uint32_t>(first & 1),
+               static_cast<std::uint32_t>(base.run_start[first + 1] - from));
+    joiner.skip(base.code_sizes_before[last] - base.code_sizes_before[first + 1],
+                static_cast<std::uint32_t>(last & 1),
+                static_cast<std::uint32_t>(to - base.run_start[last]));
+  };
+  std::size_t kept_from = 0;
+  for (const replaced_bits& piece : pieces) {
+    keep(kept_from, piece.from);
+    for (const char* p = piece.begin; p != piece.end;) {
+      const char* const next = run_end(p, piece.end, *p);
+      joiner.add(*p == scan::BIT_ONE ? 1 : 0, static_cast<std::uint32_t>(next - p));
+      p = next;
+    }
+    kept_from = piece.to;
+  }
+  keep(kept_from, base.bit_count + 1);
+  return joiner.finish();
+}
+
+// The size of "rle3" for the colour plane in scratch.changed, which holds
+// SENTINEL_BYTE where the base's does and differs from it only in the
+// bits of colour passes first to last (none when first > last) and, when
+// `character` holds, of the character pass: those passes coded again from
+// what the passes before them leave, the rest of the stream kept.
+std::size_t size_with_passes_again(const advice_base& base, what_if_scratch& scratch, int first,
+                                   int last, bool character) {
+  scan::cell_buffer& cells = scratch.encoded.cells;
+  scan::bit_stream& bits = scratch.encoded.bits;
+  const auto& changed = scratch.changed;
+  const char* const stream = bits.bits.data();
+  auto start_of = [&](int k) { return base.origins.pass_start[k] + 1; };
+  std::array<replaced_bits, 2> pieces;
+  std::size_t piece_count = 0;
+  scan::fill_sentinels(cells);
+  bits.size = 0;
+  if (first <= last) {
+    // Passes 1 to first - 1 take every cell whose colour they take, and
+    // leave the others as they are.
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+      cells[c] = LAST_PASS[changed[c]] >= first ? changed[c] : 0;
+    }
+    for (int k = first; k <= last; ++k) {
+      scan::scan_along(cells, *base.color_walks.of_pass[k], scan::color_order[k], bits);
+    }
+    pieces[piece_count++] = {start_of(first), start_of(last + 1), stream, stream + bits.size};
+  }
+  if (character) {
+    const std::size_t begin = bits.size;
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+      cells[c] = c < base.screen_size ? base.characters[c] : LEFTOVER[changed[c]];
+    }
+    scan::scan_along(cells, base.character_walk, scan::MARKER_CODE, bits);
+    pieces[piece_count++] = {start_of(scan::CHARACTER_PASS), start_of(scan::CHARACTER_PASS + 1),
+                             stream + begin, stream + bits.size};
+  }
+  return size_with_bits_replaced(base, {pieces.data(), piece_count});
 }
 
 int passes(meeting m) { return m == PASSED ? 1 : 0; }
@@ -347,11 +458,17 @@ std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scrat
   const meeting leftover_was = character_meeting(LEFTOVER[from]);
   const meeting leftover_will = character_meeting(LEFTOVER[to]);
   const bool character_pass = cells_behind != 0 && leftover_was != leftover_will;
-  // Past a few thousand changed bits, coding the screen again is cheaper.
-  const std::size_t passes_touched =
-      static_cast<std::size_t>(std::max(last - first + 1, 0)) + (character_pass ? 1 : 0);
-  if (cells * passes_touched > REENCODE_EDITS) {
-    return reencode_recoloring(base, scratch, from, to);
+  // A recolouring changes a bit of each of its cells in every pass it
+  // touches: past PASS_EDITS cells, coding those passes again is cheaper,
+  // or the whole screen when the cells join the cycle, which moves the
+  // walks.
+  if (cells > PASS_EDITS) {
+    if (from == scan::SENTINEL_BYTE) {
+      return reencode_recoloring(base, scratch, from, to);
+    }
+    scratch.changed = base.colors;
+    std::replace(scratch.changed.begin(), scratch.changed.end(), from, to);
+    return size_with_passes_again(base, scratch, first, last, character_pass);
   }
 
   bit_edit* const edits = scratch.edits.data();
@@ -391,8 +508,8 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
   auto changes = [&](std::size_t cell) { return mask == nullptr || (*mask)[cell]; };
   // The values that change, and the cells that change with them.
   std::array<std::uint8_t, 256> values;
+  std::array<std::size_t, 256> counts;
   std::size_t value_count = 0;
-  std::size_t cells = 0;
   bool cycle_changes = false;
   const auto& starts = base.value_start[1];
   for (int v = 0; v < 256; ++v) {
@@ -402,22 +519,59 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
       n += changes(base.cells_by_value[1][i]) ? 1 : 0;
     }
     if (n == 0) continue;
+    counts[value_count] = n;
     values[value_count++] = static_cast<std::uint8_t>(v);
-    cells += n;
     cycle_changes = cycle_changes || v == scan::SENTINEL_BYTE || map[v] == scan::SENTINEL_BYTE;
   }
   if (value_count == 0) {
     return base.rle3_bits;
   }
-  // Cells that join or leave the walks' cycle, and more changed bits than
-  // an encoding costs, are coded again.
-  if (base.method == advice_method::reencode || cycle_changes ||
-      cells * ADVICE_PASSES > REENCODE_EDITS) {
+  auto changed_plane = [&] {
     scratch.changed = base.colors;
     for (std::size_t c = 0; c < scratch.changed.size(); ++c) {
       if (changes(c)) scratch.changed[c] = map[scratch.changed[c]];
     }
+  };
+  // Cells that join or leave the walks' cycle move the walks: the screen
+  // is coded again.
+  if (base.method == advice_method::reencode || cycle_changes) {
+    changed_plane();
     return reencode(base, scratch);
+  }
+  // The passes the change touches, and the bits it changes in them: past
+  // PASS_EDITS a pass, those passes are coded again.
+  int first = scan::COLOR_PASS_COUNT + 1;
+  int last = 0;
+  std::size_t changed_bits = 0;
+  for (std::size_t i = 0; i < value_count; ++i) {
+    const std::uint8_t v = values[i];
+    int low = 0;
+    int high = 0;
+    color_passes_touched(v, map[v], low, high);
+    if (low > high) continue;
+    first = std::min(first, low);
+    last = std::max(last, high);
+    changed_bits += counts[i] * static_cast<std::size_t>(high - low + 1);
+  }
+  bool character_pass = false;
+  if (base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)) {
+    const auto& behind = base.value_start[scan::CHARACTER_PASS];
+    for (std::size_t i = 0; i < value_count; ++i) {
+      const std::uint8_t v = values[i];
+      if (character_meeting(LEFTOVER[v]) == character_meeting(LEFTOVER[map[v]])) continue;
+      for (std::size_t j = behind[v]; j < behind[v + 1]; ++j) {
+        if (changes(base.cells_by_value[scan::CHARACTER_PASS][j])) {
+          character_pass = true;
+          ++changed_bits;
+        }
+      }
+    }
+  }
+  const std::size_t passes_touched =
+      static_cast<std::size_t>(std::max(last - first + 1, 0)) + (character_pass ? 1 : 0);
+  if (changed_bits > passes_touched * PASS_EDITS) {
+    changed_plane();
+    return size_with_passes_again(base, scratch, first, last, character_pass);
   }
 
   bit_edit* const edits = scratch.edits.data();
