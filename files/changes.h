@@ -1,10 +1,11 @@
 // Private to files/: the calls through which staging, the pair commit and
-// recovery change files, each run past the test seam first, and the hold
-// that keeps the events which would end the process back meanwhile.
+// recovery change files, each through the test seam, and the hold that
+// keeps the events which would end the process back meanwhile.
 
 #ifndef SCREEN_ENCODER_FILES_CHANGES_H
 #define SCREEN_ENCODER_FILES_CHANGES_H
 
+#include <cstddef>
 #include <span>
 
 #include "platform.h"
@@ -22,6 +23,11 @@ class fatal_events_held {
   fatal_events_held& operator=(const fatal_events_held&) = delete;
 };
 
+// -- The calls through the test seam (seam.cpp) ------------------------------
+//
+// In a program each is the platform.h call it names; a test can make it
+// fail, or have a hook run first (faults.h).
+
 // Runs the test seam's hook before a change; nothing in a program.
 void about_to_change();
 
@@ -29,6 +35,27 @@ void about_to_change();
 int create_new(const char* name, int& fd);
 int replace(const char* from, const char* to);
 int remove_name(const char* name);
+
+// The steps of a pair's commit, each a call of platform.h: keeping the
+// first file's old version under a second name (link_file, after
+// about_to_change()), opening it to copy it instead (open_regular_file,
+// links not followed), putting the second file in place, and a
+// roll-back's putting the old first file back and then the new one (all
+// three replace).
+int link_kept(const char* name, const char* kept);
+int open_copy_source(const char* name, int& fd);
+int replace_second(const char* from, const char* to);
+int put_back(const char* kept, const char* to);
+int new_back(const char* staged, const char* to);
+
+// platform::write_some; platform::close_file of a file just written.
+int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written);
+int close_written(int fd);
+
+// platform::process_is_gone, with all that the system shows of a process.
+bool process_is_gone(long id, unsigned long long start_time);
+
+// -- Built on them (io.cpp) ---------------------------------------------------
 
 // Writes all of `bytes` to `fd`: a file, standard output or standard error.
 // A device that takes no byte is EIO, not asked for ever.

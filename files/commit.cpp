@@ -34,7 +34,6 @@
 #include <cstring>
 
 #include "changes.h"
-#include "faults.h"
 #include "files.h"
 #include "names.h"
 #include "platform.h"
@@ -52,11 +51,8 @@ unsigned char copy_buffer[LARGEST_COPY + 1];
 // without following a link or waiting on a FIFO: "bits" may be a name that
 // someone else planted. On failure leaves no `to`.
 int copy_file(const char* from, const char* to) {
-  if (test_faults.copy_error != 0) {
-    return test_faults.copy_error;
-  }
   int in = -1;
-  if (const int error = platform::open_regular_file(from, false, in)) {
+  if (const int error = open_copy_source(from, in)) {
     return error == ELOOP ? platform::copy_link(from, to) : error;
   }
   unsigned mode = 0;
@@ -97,9 +93,7 @@ int copy_file(const char* from, const char* to) {
 // user (Linux's fs.protected_hardlinks).
 // Returns: 0, ENOENT when there is no file `name`, or why neither worked.
 int keep_old_file(const char* name, const char* kept) {
-  about_to_change();
-  const int link_error =
-      test_faults.backup_error != 0 ? test_faults.backup_error : platform::link_file(name, kept);
+  const int link_error = link_kept(name, kept);
   if (link_error == 0 || link_error == ENOENT) {
     return link_error;
   }
@@ -123,8 +117,8 @@ rolled roll_back_first(const char* first, const char* staged, const char* kept) 
   if (kept == nullptr) {
     return rolled::back;  // there was no old file: none is the old state
   }
-  if (test_faults.put_back_error != 0 || replace(kept, first) != 0) {
-    const bool new_again = test_faults.new_back_error == 0 && replace(staged, first) == 0;
+  if (put_back(kept, first) != 0) {
+    const bool new_again = new_back(staged, first) == 0;
     return new_again ? rolled::still_new : rolled::missing;
   }
   return rolled::back;
@@ -165,14 +159,7 @@ commit_result commit_pair(staged_file& first, staged_file& second) {
   std::memcpy(first_staged, first.temp_name, sizeof first_staged);
   clear_staged(first);
 
-  if (test_faults.between_replaces != nullptr) {
-    test_faults.between_replaces();
-  }
-  int error = test_faults.second_replace_error;
-  if (error == 0) {
-    error = replace(second.temp_name, second.name);
-  }
-  if (error != 0) {
+  if (const int error = replace_second(second.temp_name, second.name); error != 0) {
     rolled outcome = rolled::still_new;
     if (was_kept || !had_old) {
       outcome = roll_back_first(first.name, first_staged, was_kept ? kept : nullptr);

@@ -1,40 +1,15 @@
 // Whole reads, whole writes, the folder lock and the messages, over the
-// calls of platform.h; and the calls that change files, through the test
-// seam.
+// calls of platform.h and of the test seam.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "changes.h"
-#include "faults.h"
 #include "files.h"
 #include "platform.h"
 
 namespace files {
-
-injected_faults test_faults;
-
-void about_to_change() {
-  if (test_faults.before_each_change != nullptr) {
-    test_faults.before_each_change();
-  }
-}
-
-int create_new(const char* name, int& fd) {
-  about_to_change();
-  return platform::create_new_file(name, fd);
-}
-
-int replace(const char* from, const char* to) {
-  about_to_change();
-  return platform::replace_file(from, to);
-}
-
-int remove_name(const char* name) {
-  about_to_change();
-  return platform::remove_file(name);
-}
 
 int write_all(int fd, std::span<const char> bytes, bool to_a_file) {
   while (!bytes.empty()) {
@@ -42,9 +17,7 @@ int write_all(int fd, std::span<const char> bytes, bool to_a_file) {
       about_to_change();
     }
     std::size_t written = 0;
-    if (test_faults.zero_writes > 0) {
-      --test_faults.zero_writes;
-    } else if (const int error = platform::write_some(fd, bytes.data(), bytes.size(), written)) {
+    if (const int error = write_some(fd, bytes.data(), bytes.size(), written)) {
       return error;
     }
     if (written == 0) {
@@ -57,10 +30,7 @@ int write_all(int fd, std::span<const char> bytes, bool to_a_file) {
 
 int write_and_close(int fd, std::span<const char> bytes) {
   const int error = write_all(fd, bytes, true);
-  int close_error = platform::close_file(fd);
-  if (test_faults.close_error != 0) {
-    close_error = test_faults.close_error;
-  }
+  const int close_error = close_written(fd);
   return error != 0 ? error : close_error;
 }
 
@@ -114,8 +84,6 @@ int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_
 }
 
 int check_replaceable(const char* name) { return platform::check_replaceable(name); }
-
-bool console_event_for_tests() { return platform::console_event_for_tests(); }
 
 int write_standard_output(std::span<const char> bytes, output_mode mode) {
   platform::set_standard_output_mode(mode == output_mode::text);

@@ -57,12 +57,18 @@ int lock_working_folder(int patience_ms, bool& held);
 // Returns: 0, or why the folder could not be read.
 int list_folder(void (*visit)(const char* name, void* context), void* context);
 
+// What process_is_gone may learn of a process: all that the system shows
+// (on POSIX its /proc entry, on Windows its handle), or only whether its
+// id runs, as where there is no /proc or it hides other users' processes
+// (hidepid=2), or Windows denies opening another user's process.
+enum class process_view { all_shown, running_only };
+
 // True when no process with id `id` runs: none has the id, or the one that
 // has it has ended and waits to be reaped (a zombie), or it started at
 // another time than `start_time` and so reuses the id; 0 is a start time
 // not known. False when one runs, even one that this process may not signal
-// or open.
-bool process_is_gone(long id, unsigned long long start_time);
+// or open. With `view` running_only, only the first can be told.
+bool process_is_gone(long id, unsigned long long start_time, process_view view);
 
 // This process's start time as process_is_gone() reads it, or 0 where the
 // system does not say.

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "faults.h"
 #include "files.h"
 #include "platform.h"
 
@@ -193,13 +192,13 @@ bool process_status(long id, char& state, unsigned long long& start) {
 
 }  // namespace
 
-bool process_is_gone(long id, unsigned long long start_time) {
+bool process_is_gone(long id, unsigned long long start_time, process_view view) {
   if (id <= 0 || static_cast<long>(static_cast<pid_t>(id)) != id) {
     return true;  // no process has such an id
   }
   char state = 0;
   unsigned long long start = 0;
-  if (!test_faults.processes_hidden && process_status(id, state, start)) {
+  if (view == process_view::all_shown && process_status(id, state, start)) {
     // A zombie ran to its end and only waits for its parent to see it;
     // another start time is another process under a reused id.
     return state == 'Z' || state == 'X' || (start_time != 0 && start != start_time);

@@ -16,7 +16,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "faults.h"
 #include "platform.h"
 
 namespace files::platform {
@@ -236,12 +235,12 @@ unsigned long long creation_time(HANDLE process) {
 
 }  // namespace
 
-bool process_is_gone(long id, unsigned long long start_time) {
+bool process_is_gone(long id, unsigned long long start_time, process_view view) {
   if (id <= 0 || id > static_cast<long>(ULONG_MAX >> 1)) {
     return true;
   }
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-  if (process != nullptr && test_faults.processes_hidden) {
+  if (process != nullptr && view == process_view::running_only) {
     CloseHandle(process);
     process = nullptr;
     SetLastError(ERROR_ACCESS_DENIED);

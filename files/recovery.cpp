@@ -116,8 +116,7 @@ bool is_leftover_of_stopped_run(const char* entry, const char* file, const char*
   // start time, or another, is an earlier process's.
   const bool this_process = pid == platform::process_id() && start_time != 0 &&
                             start_time == platform::process_start_time();
-  if (this_process ||
-      (pid != platform::process_id() && !platform::process_is_gone(pid, start_time))) {
+  if (this_process || (pid != platform::process_id() && !process_is_gone(pid, start_time))) {
     return false;
   }
   // A staged file may be put in place, so it must be the name of a file of
