@@ -136,10 +136,10 @@ int main() {
   const files::commit_result committed = files::commit_pair(staged_bits, staged_rle3);
   if (committed.error != 0) {
     fail("cannot replace", committed.failed->name, committed.error);
-    if (committed.first_left_new) {
+    if (committed.bits_left_new) {
       files::report_message(
           PROGRAM, "bits is the new one beside the old rle3: the old bits could not be put back");
-    } else if (committed.first_missing) {
+    } else if (committed.bits_missing) {
       files::report_message(PROGRAM,
                             "bits could not be put back: the next run in this folder puts the "
                             "old one back");

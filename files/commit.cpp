@@ -1,8 +1,9 @@
 // The pair commit: two staged files put in place as one step, and the way
 // back when the second cannot be.
 //
-// How a pair F, S is committed, so that a run stopped at any point, even by
-// SIGKILL, leaves names that tell how far it got. R is the run's id, the
+// How the pair F ("bits") and S ("rle3", its run code) is committed, so
+// that a run stopped at any point, even by SIGKILL, leaves names that tell
+// how far it got. R is the run's id, the
 // same for all of a run's names; screen-encoder(1) tells the story as users
 // see it.
 //
@@ -126,53 +127,53 @@ rolled roll_back_first(const char* first, const char* staged, const char* kept) 
 
 }  // namespace
 
-commit_result commit_pair(staged_file& first, staged_file& second) {
+commit_result commit_pair(staged_file& bits, staged_file& rle3) {
   const fatal_events_held held;
 
   // A recovery pairs the two by their run id.
-  if (std::strcmp(run_id_of(first), run_id_of(second)) != 0) {
-    discard_file(second);
-    discard_file(first);
-    return {EEXIST, &second, false};
+  if (std::strcmp(run_id_of(bits), run_id_of(rle3)) != 0) {
+    discard_file(rle3);
+    discard_file(bits);
+    return {EEXIST, &rle3, false};
   }
 
-  // The first file's old version, kept under a second name until the second
-  // file is in place, so that a failing second replace can put it back.
+  // The old "bits", kept under a second name until "rle3" is in place, so
+  // that a failing second replace can put it back.
   name_buffer kept;
-  int keep_error = name_beside(first.name, KEPT_TAG, run_id_of(first), kept);
+  int keep_error = name_beside(bits.name, KEPT_TAG, run_id_of(bits), kept);
   if (keep_error == 0) {
-    keep_error = keep_old_file(first.name, kept);
+    keep_error = keep_old_file(bits.name, kept);
   }
   // With no old file, putting back means removing the new one.
   const bool had_old = keep_error != ENOENT;
   const bool was_kept = keep_error == 0;
 
-  if (const int error = replace(first.temp_name, first.name)) {
+  if (const int error = replace(bits.temp_name, bits.name)) {
     if (was_kept) {
       remove_name(kept);
     }
-    discard_file(second);
-    discard_file(first);
-    return {error, &first, false};
+    discard_file(rle3);
+    discard_file(bits);
+    return {error, &bits, false};
   }
-  name_buffer first_staged;
-  std::memcpy(first_staged, first.temp_name, sizeof first_staged);
-  clear_staged(first);
+  name_buffer bits_staged;
+  std::memcpy(bits_staged, bits.temp_name, sizeof bits_staged);
+  clear_staged(bits);
 
-  if (const int error = replace_second(second.temp_name, second.name); error != 0) {
+  if (const int error = replace_second(rle3.temp_name, rle3.name); error != 0) {
     rolled outcome = rolled::still_new;
     if (was_kept || !had_old) {
-      outcome = roll_back_first(first.name, first_staged, was_kept ? kept : nullptr);
+      outcome = roll_back_first(bits.name, bits_staged, was_kept ? kept : nullptr);
     }
-    discard_file(second);
+    discard_file(rle3);
     if (outcome == rolled::back) {
-      remove_name(first_staged);
+      remove_name(bits_staged);
     } else if (outcome == rolled::still_new && was_kept) {
       remove_name(kept);  // a stray old file beside a new one would be put back
     }
-    return {error, &second, outcome == rolled::still_new, outcome == rolled::missing};
+    return {error, &rle3, outcome == rolled::still_new, outcome == rolled::missing};
   }
-  clear_staged(second);
+  clear_staged(rle3);
   if (was_kept) {
     remove_name(kept);
   }

@@ -58,36 +58,37 @@ inline constexpr int LOCK_PATIENCE_MS = 2000;
 struct recovery_result {
   int finished = 0;       // stopped commits completed: the pair is the stopped run's
   int undone = 0;         // stopped commits undone: the pair is the one before it
-  int error = 0;          // why `second` could not be put in place to finish one,
+  int error = 0;          // why `rle3` could not be put in place to finish one,
                           // which is then left for a later run to finish
   int listing_error = 0;  // why the folder could not be looked through, so
                           // that what stopped runs left, if anything, stays
 };
 
 // Puts right what runs that were stopped part way (killed, even by SIGKILL)
-// left of the pair `first` and `second` in the current folder, where
-// `second` holds the run code (runcode.h) of `first`. It acts only on what
-// the files prove: a staged `second` is put in place only where it decodes
-// to exactly the present `first`, and a kept old `first` only where the
-// present `second` codes it and not the present `first`; every other name
-// a stopped run left is removed, never put in place. Only names of the
-// shapes stage_file() and commit_pair() make are considered, only those of
-// processes that no longer run (a zombie, or another process under a reused
-// id, counts as gone), and only where they are the running user's own
-// regular files: links, folders, FIFOs and other users' files are left
-// alone, and a name that cannot be removed holds nothing else back. Every
-// such name in the folder is considered, however many there are.
+// left of the pair `bits` and `rle3` (the files' names) in the current
+// folder, where `rle3` holds the run code (runcode.h) of `bits`. It acts
+// only on what the files prove: a staged `rle3` is put in place only where
+// it decodes to exactly the present `bits`, and a kept old `bits` only
+// where the present `rle3` codes it and not the present `bits`; every
+// other name a stopped run left is removed, never put in place. Only names
+// of the shapes stage_file() and commit_pair() make are considered, only
+// those of processes that no longer run (a zombie, or another process
+// under a reused id, counts as gone), and only where they are the running
+// user's own regular files: links, folders, FIFOs and other users' files
+// are left alone, and a name that cannot be removed holds nothing else
+// back. Every such name in the folder is considered, however many there
+// are.
 // screen-encoder(1) tells the whole story.
 // Requires: the folder lock held, and nothing staged yet by this process.
-// Returns: what changed `first` or `second`; removing leftovers is not
+// Returns: what changed `bits` or `rle3`; removing leftovers is not
 // counted.
-recovery_result recover_stopped_commits(const char* first, const char* second);
+recovery_result recover_stopped_commits(const char* bits, const char* rle3);
 
 // True when the current folder holds a commit that a stopped run began and
-// no run has finished: a staged `second` of a run that is gone which codes
-// the present `first`, while the present `second` does not. Changes nothing;
+// no run has finished: a staged `rle3` of a run that is gone which codes
+// the present `bits`, while the present `rle3` does not. Changes nothing;
 // recover_stopped_commits() finishes it.
-bool stopped_commit_in_folder(const char* first, const char* second);
+bool stopped_commit_in_folder(const char* bits, const char* rle3);
 
 // The error for an input that is no regular file (a FIFO, a socket, a
 // device), which a run must not wait on; report_error() words it.
@@ -133,24 +134,25 @@ int check_replaceable(const char* name);
 struct commit_result {
   int error = 0;                        // 0, or why a file could not be replaced
   const staged_file* failed = nullptr;  // the file that could not be replaced
-  bool first_left_new = false;          // on failure, the first file could not be put back
-  bool first_missing = false;           // on failure, neither version of the first file could be
-                               // put in place: the next run's recovery puts the old one back
+  bool bits_left_new = false;           // on failure, the old "bits" could not be put back
+  bool bits_missing = false;            // on failure, neither version of "bits" could be put
+                                        // in place: the next run's recovery puts the old one back
 };
 
-// Puts two staged files in place as one step: afterwards both names hold
-// their new files, or, on failure, both hold what they held before. An event
+// Puts the staged "bits" and "rle3", its run code, in place as one step:
+// afterwards both names hold their new files, or, on failure, both hold
+// what they held before. An event
 // that would end the process waits until the step is done, and a run
 // stopped even so (by SIGKILL) leaves names from which the next
-// recover_stopped_commits() finishes or undoes the step. `first` is put in
-// place before `second`; meanwhile the first one's old file is kept under a
-// second name, "<name>.old<run id>", a hard link or else a copy: of a
-// regular file, with its mode, read without following a link or waiting on
-// a FIFO; of a link, a link with its target. Where none can be made, or
-// putting it back fails, the first stays new when the second fails, and
-// `first_left_new` says so. Leaves nothing staged.
+// recover_stopped_commits() finishes or undoes the step. `bits` is put in
+// place before `rle3`; meanwhile its old file is kept under a second name,
+// "<name>.old<run id>", a hard link or else a copy: of a regular file, with
+// its mode, read without following a link or waiting on a FIFO; of a link,
+// a link with its target. Where none can be made, or putting it back
+// fails, `bits` stays new when `rle3` fails, and `bits_left_new` says so.
+// Leaves nothing staged.
 // Requires: both staged by this process.
-commit_result commit_pair(staged_file& first, staged_file& second);
+commit_result commit_pair(staged_file& bits, staged_file& rle3);
 
 // Puts one staged file in place: `name` then holds the new file whole, or,
 // on failure, what it held before, and the staged file is gone. A link at

@@ -1,8 +1,8 @@
 // Recovery: what runs that were stopped part way left beside the pair, put
 // right by what the files prove. Every name of a stopped run's shape is
-// considered, in listings of the folder; a staged second file goes in place
-// only where it decodes to the present first, a kept old first only where
-// the present second codes it and not the present first, and everything
+// considered, in listings of the folder; a staged "rle3" goes in place only
+// where it decodes to the present "bits", a kept old "bits" only where the
+// present "rle3" codes it and not the present "bits", and everything
 // else such a run left is removed. screen-encoder(1) tells the story;
 // commit.cpp gives the states a stopped run can leave.
 
@@ -21,8 +21,8 @@ namespace {
 
 // The largest files of a pair: "bits" holds at most the scanning stage's
 // bits, and "rle3" codes them in at most max_run_code_size() characters.
-constexpr std::size_t LARGEST_FIRST = scan::MAX_BITS;
-constexpr std::size_t LARGEST_FILE = runcode::max_run_code_size(LARGEST_FIRST);
+constexpr std::size_t LARGEST_BITS = scan::MAX_BITS;
+constexpr std::size_t LARGEST_FILE = runcode::max_run_code_size(LARGEST_BITS);
 
 // A file's bytes, as far as they can be proven: read only from a regular
 // file, never through a link or from a FIFO, and whole.
@@ -36,8 +36,8 @@ struct file_bytes {
 // The files read to judge leftovers, kept apart from recovery_state, which
 // each call starts afresh: clearing them would cost a run more than the
 // rest of its recovery.
-file_bytes present_first_bytes;
-file_bytes present_second_bytes;
+file_bytes present_bits_bytes;
+file_bytes present_rle3_bytes;
 file_bytes leftover_bytes;
 
 void read_proven(const char* name, bool own_only, file_bytes& out) {
@@ -61,24 +61,24 @@ void read_proven(const char* name, bool own_only, file_bytes& out) {
   out.read = error == 0 && out.size <= LARGEST_FILE;
 }
 
-// True when `second` is the run code of `first`: it decodes to exactly
-// `first`, which is a bit stream no longer than a screen's.
-bool is_run_code_of(const file_bytes& second, const file_bytes& first) {
-  static char decoded[LARGEST_FIRST];
-  if (!second.read || !first.read || first.size > LARGEST_FIRST) {
+// True when `code` is the run code of `stream`: it decodes to exactly
+// `stream`, which is a bit stream no longer than a screen's.
+bool is_run_code_of(const file_bytes& code, const file_bytes& stream) {
+  static char decoded[LARGEST_BITS];
+  if (!code.read || !stream.read || stream.size > LARGEST_BITS) {
     return false;
   }
-  const runcode::decode_result result = runcode::decode_runs(second.view(), decoded);
-  return result.status == runcode::decode_status::ok && result.bit_count == first.size &&
-         std::memcmp(decoded, first.bytes, first.size) == 0;
+  const runcode::decode_result result = runcode::decode_runs(code.view(), decoded);
+  return result.status == runcode::decode_status::ok && result.bit_count == stream.size &&
+         std::memcmp(decoded, stream.bytes, stream.size) == 0;
 }
 
 // The present pair and what recovery found and did, over its listings.
 struct recovery_state {
-  const char* first;
-  const char* second;
-  file_bytes* present_first = &present_first_bytes;
-  file_bytes* present_second = &present_second_bytes;
+  const char* bits;  // the names of the pair
+  const char* rle3;
+  file_bytes* present_bits = &present_bits_bytes;
+  file_bytes* present_rle3 = &present_rle3_bytes;
   file_bytes* leftover = &leftover_bytes;
   bool agrees = false;             // the present pair agrees: nothing is to be put in place
   bool looked = false;             // the present pair has been read
@@ -95,10 +95,10 @@ void look_at_pair(recovery_state& state) {
     return;
   }
   state.looked = true;
-  read_proven(state.first, false, *state.present_first);
-  read_proven(state.second, false, *state.present_second);
-  state.agrees = is_run_code_of(*state.present_second, *state.present_first) ||
-                 (!platform::name_exists(state.first) && !platform::name_exists(state.second));
+  read_proven(state.bits, false, *state.present_bits);
+  read_proven(state.rle3, false, *state.present_rle3);
+  state.agrees = is_run_code_of(*state.present_rle3, *state.present_bits) ||
+                 (!platform::name_exists(state.bits) && !platform::name_exists(state.rle3));
 }
 
 // Tells whether `entry` is a leftover of kind `tag` beside `file` that
@@ -126,21 +126,21 @@ bool is_leftover_of_stopped_run(const char* entry, const char* file, const char*
                                            : platform::is_own_regular_file(entry);
 }
 
-// The first listing: staged second files, which finish a commit where they
-// code the present first, and staged first files, which are always stale.
+// The first listing: staged "rle3" files, which finish a commit where they
+// code the present "bits", and staged "bits" files, which are always stale.
 void visit_staged(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
-  if (is_leftover_of_stopped_run(entry, state.second, STAGED_TAG, id)) {
+  if (is_leftover_of_stopped_run(entry, state.rle3, STAGED_TAG, id)) {
     look_at_pair(state);
     if (!state.agrees) {
       read_proven(entry, true, *state.leftover);
-      if (is_run_code_of(*state.leftover, *state.present_first)) {
+      if (is_run_code_of(*state.leftover, *state.present_bits)) {
         if (state.finish_only_check) {
           state.found_stopped_commit = true;
           return;
         }
-        const int error = replace(entry, state.second);
+        const int error = replace(entry, state.rle3);
         if (error == 0) {
           ++state.result.finished;
           state.agrees = true;
@@ -153,28 +153,27 @@ void visit_staged(const char* entry, void* context) {
       }
     }
     if (!state.finish_only_check) {
-      remove_name(entry);  // stale: it codes no first file in place
+      remove_name(entry);  // stale: it codes no "bits" in place
     }
-  } else if (is_leftover_of_stopped_run(entry, state.first, STAGED_TAG, id) &&
+  } else if (is_leftover_of_stopped_run(entry, state.bits, STAGED_TAG, id) &&
              !state.finish_only_check) {
     remove_name(entry);
   }
 }
 
-// The second listing: kept old first files, put back where the present
-// second codes them and not the present first.
+// The second listing: kept old "bits" files, put back where the present
+// "rle3" codes them and not the present "bits".
 void visit_kept(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
-  if (!is_leftover_of_stopped_run(entry, state.first, KEPT_TAG, id) ||
+  if (!is_leftover_of_stopped_run(entry, state.bits, KEPT_TAG, id) ||
       std::strcmp(id, state.kept_id) == 0) {
     return;
   }
   look_at_pair(state);
   if (!state.agrees) {
     read_proven(entry, true, *state.leftover);
-    if (is_run_code_of(*state.present_second, *state.leftover) &&
-        replace(entry, state.first) == 0) {
+    if (is_run_code_of(*state.present_rle3, *state.leftover) && replace(entry, state.bits) == 0) {
       ++state.result.undone;
       state.agrees = true;
       return;
@@ -185,12 +184,12 @@ void visit_kept(const char* entry, void* context) {
 
 }  // namespace
 
-recovery_result recover_stopped_commits(const char* first, const char* second) {
+recovery_result recover_stopped_commits(const char* bits, const char* rle3) {
   const fatal_events_held held;
   static recovery_state state;
   state = {};
-  state.first = first;
-  state.second = second;
+  state.bits = bits;
+  state.rle3 = rle3;
   state.result.listing_error = platform::list_folder(visit_staged, &state);
   if (state.result.listing_error == 0) {
     state.result.listing_error = platform::list_folder(visit_kept, &state);
@@ -198,11 +197,11 @@ recovery_result recover_stopped_commits(const char* first, const char* second) {
   return state.result;
 }
 
-bool stopped_commit_in_folder(const char* first, const char* second) {
+bool stopped_commit_in_folder(const char* bits, const char* rle3) {
   static recovery_state state;
   state = {};
-  state.first = first;
-  state.second = second;
+  state.bits = bits;
+  state.rle3 = rle3;
   state.finish_only_check = true;
   platform::list_folder(visit_staged, &state);
   return state.found_stopped_commit;

@@ -124,7 +124,7 @@ TEST(FileLayerPosix, PutsASymbolicLinkBackAsALink) {
   const files::commit_result committed = files::commit_pair(bits, rle3);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
-  EXPECT_FALSE(committed.first_left_new);
+  EXPECT_FALSE(committed.bits_left_new);
   EXPECT_TRUE(fs::is_symlink(bits_path));
   EXPECT_EQ(fs::read_symlink(bits_path), target);
   EXPECT_EQ(read_file(target), "old bits");
@@ -394,7 +394,7 @@ TEST(FileLayerPosix, KeepsAnOldBitsItCannotLinkWithoutReadingThroughALinkOrWaiti
     const files::commit_result committed = files::commit_pair(bits, rle3);
     files::test_faults = {};
     EXPECT_EQ(committed.error, EACCES);
-    EXPECT_EQ(committed.first_left_new, !c.put_back);
+    EXPECT_EQ(committed.bits_left_new, !c.put_back);
     struct stat after;
     ASSERT_EQ(lstat(bits_path.c_str(), &after), 0);
     if (c.put_back) {

@@ -112,7 +112,7 @@ TEST_F(FileLayer, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
     files::test_faults = {};
     EXPECT_NE(committed.error, 0);
     EXPECT_EQ(committed.failed, &rle3);
-    EXPECT_FALSE(committed.first_left_new);
+    EXPECT_FALSE(committed.bits_left_new);
     if (c.old_bits) {
       EXPECT_EQ(read_file(bits_path), "old bits");
     } else {
@@ -142,7 +142,7 @@ TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
     files::test_faults = {};
     EXPECT_EQ(committed.error, EACCES);
     EXPECT_EQ(committed.failed, &rle3);
-    EXPECT_TRUE(committed.first_left_new);
+    EXPECT_TRUE(committed.bits_left_new);
     EXPECT_EQ(read_file(bits_path), "new bits");
     EXPECT_EQ(read_file(rle3_path), "old rle3");
     EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
@@ -160,8 +160,8 @@ TEST_F(FileLayer, LeavesNoOldFirstFileBesideANewOneWhenOnlyThePutBackFails) {
   const files::commit_result committed = files::commit_pair(bits, rle3);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
-  EXPECT_TRUE(committed.first_left_new);
-  EXPECT_FALSE(committed.first_missing);
+  EXPECT_TRUE(committed.bits_left_new);
+  EXPECT_FALSE(committed.bits_missing);
   EXPECT_EQ(read_file(bits_path), "new bits");
   EXPECT_EQ(read_file(rle3_path), "old rle3");
   EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
@@ -231,7 +231,7 @@ TEST_F(FileLayer, CopiesTheOldFirstFileWhereItCannotBeLinked) {
     const files::commit_result committed = files::commit_pair(bits, rle3);
     files::test_faults = {};
     EXPECT_EQ(committed.error, EACCES);
-    EXPECT_EQ(committed.first_left_new, !c.put_back);
+    EXPECT_EQ(committed.bits_left_new, !c.put_back);
     EXPECT_EQ(read_file(bits_path), c.put_back ? c.old_bits : "new bits");
     EXPECT_EQ(read_file(rle3_path), "old rle3");
     EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
@@ -557,8 +557,8 @@ TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEith
   const files::commit_result committed = files::commit_pair(bits, rle3);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
-  EXPECT_FALSE(committed.first_left_new);
-  EXPECT_TRUE(committed.first_missing);
+  EXPECT_FALSE(committed.bits_left_new);
+  EXPECT_TRUE(committed.bits_missing);
   EXPECT_FALSE(fs::exists(bits_path));
   EXPECT_EQ(entries().size(), 3u);  // rle3, and bits's old and new versions
   // The next run, when this process is gone, puts the old one back; here
