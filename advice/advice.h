@@ -29,10 +29,12 @@
 // behind a short "screen.bin", which hold what the colour passes left.
 // Only the runs around the changed bits and their codes change, so a
 // what-if costs a few steps a changed bit, and a block of '0's one step.
-// A recolouring or a swap that changes more bits a pass than coding a
-// pass costs has the passes it touches coded again, the rest of the
-// stream kept; one that puts cells into the walks' cycle all at once, or
-// takes them out, is coded whole.
+// The 16 what-ifs of one cell share their work: most of their edits only
+// lengthen or shorten a run, and the edits of targets taken by later (or
+// earlier) passes begin (or end) alike. A recolouring or a swap that
+// changes more bits a pass than coding a pass costs has the passes it
+// touches coded again, the rest of the stream kept; one that puts cells
+// into the walks' cycle all at once, or takes them out, is coded whole.
 
 #ifndef SCREEN_ENCODER_ADVICE_ADVICE_H
 #define SCREEN_ENCODER_ADVICE_ADVICE_H
@@ -153,6 +155,13 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
 // Requires: prepare_advice(base); cell < CELL_COUNT. Changes: `scratch`.
 std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
                            std::uint8_t to);
+
+// size_with_cell for every colour 0 to 15 at once: sizes[to], the base's
+// size for the colour the cell holds. Cheaper than each alone.
+// Requires: prepare_advice(base); cell < CELL_COUNT. Changes: `sizes`,
+// `scratch`.
+void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
+                     std::array<std::size_t, ADVICE_COLOR_COUNT>& sizes);
 
 // The size of "rle3" if every cell holding `from` held `to` (any value; a
 // recolouring to SENTINEL_BYTE is coded again).

@@ -198,9 +198,10 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
     const std::uint8_t from = base.colors[cell];
     const bool keeps = out.blank[cell];
     if (keep_look && !keeps) continue;
+    std::array<std::size_t, ADVICE_COLOR_COUNT> sizes;
+    sizes_with_cell(base, scratch, cell, sizes);
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      if (to == from) continue;
-      const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+      const std::size_t size = sizes[to];
       if (size >= base.rle3_bits) continue;
       const std::int64_t saves = saved(base.rle3_bits, size);
       out.cell_changes[n++] = {cell, from, static_cast<std::uint8_t>(to), size, saves, keeps};

@@ -73,9 +73,11 @@ candidate best_change(const advice_base& base, what_if_scratch& scratch,
   for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
     if (request.keep_look && !blank[cell]) continue;
     const std::uint8_t from = base.colors[cell];
+    std::array<std::size_t, ADVICE_COLOR_COUNT> sizes;
+    sizes_with_cell(base, scratch, cell, sizes);
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       if (to == from) continue;
-      const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+      const std::size_t size = sizes[to];
       offer({saves(size), step_kind::cell, cell, from, static_cast<std::uint8_t>(to), 1, size});
     }
   }
@@ -139,9 +141,10 @@ void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
       if (!blank[cell]) continue;
       std::size_t best_size = base.rle3_bits;
       std::uint8_t best_to = colors[cell];
+      std::array<std::size_t, ADVICE_COLOR_COUNT> sizes;
+      sizes_with_cell(base, scratch, cell, sizes);
       for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-        if (to == colors[cell]) continue;
-        const std::size_t size = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+        const std::size_t size = sizes[to];
         if (size < best_size) {
           best_size = size;
           best_to = static_cast<std::uint8_t>(to);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 #include "advice.h"
 #include "what_if_tables.h"
@@ -52,7 +53,8 @@ int run_length(const advice_base& base, std::size_t run) {
 // What one edit alone changes in the size: the run it lands in grows,
 // shrinks or splits, or, when it empties or fills a run, its two
 // neighbours join. It reads only the runs that hold its neighbours.
-int lone_edit_change(const advice_base& base, const bit_edit& edit) {
+// Inlined into size_after's loop, where most what-ifs spend their time.
+[[gnu::always_inline]] inline int lone_edit_change(const advice_base& base, const bit_edit& edit) {
   const std::size_t q = edit.position;
   const int n = edit.count;
   if (edit.kind == INSERT) {
@@ -373,6 +375,90 @@ void color_passes_touched(std::uint8_t from, std::uint8_t to, int& first, int& l
   last = std::min(std::max(a, b), scan::COLOR_PASS_COUNT);
 }
 
+// The run that '0's put in before position q make longer, or NO_RUN
+// where they split a run of '1's or start a last run.
+constexpr std::size_t NO_RUN = std::numeric_limits<std::size_t>::max();
+std::size_t zero_run(const advice_base& base, std::size_t q) {
+  const std::size_t before = base.run_of[q - 1];
+  return (before & 1) == 0                                 ? before
+         : q <= base.bit_count && base.run_of[q] != before ? base.run_of[q]
+                                                           : NO_RUN;
+}
+
+// The size change of a what-if's edits, taken one at a time in stream
+// order (`forward`) or backwards from the last. Most edits only make the
+// run they land in longer or shorter ('0's put into a run of '0's, bits
+// deleted from a run that keeps some): those runs are coded at their new
+// lengths. An edit that changes the size by what it does alone (a flip, a
+// '1' put in) counts so only where it stays clear of the runs of the
+// edits on either side, as size_after would take it alone. Where neither
+// holds, `told` is false and the edits need size_after.
+struct edit_tally {
+  bool told = true;
+  int change = 0;
+  std::size_t run = NO_RUN;  // the run being made longer or shorter
+  int longer = 0;
+  // The edge towards the next edit: forward, the place past the last one,
+  // where size_after looks for the next one's runs; backwards, the first
+  // one's place. 0 before the first edit.
+  std::size_t edge = 0;
+  bool edge_alone = false;
+
+  void code_run(const advice_base& base) {
+    if (run == NO_RUN) return;
+    const int length = run_length(base, run);
+    told = told && length + longer > 0;
+    change += code_size(static_cast<std::size_t>(std::max(length + longer, 0))) -
+              code_size(static_cast<std::size_t>(length));
+    run = NO_RUN;
+  }
+  // The edit at q, whose runs end at `after` (q + 1, or past the bits it
+  // deletes), next to the edge.
+  template <bool FORWARD>
+  void meet(const advice_base& base, std::size_t q, std::size_t after, bool alone) {
+    if (edge != 0 && (alone || edge_alone)) {
+      told = told && (FORWARD ? base.run_of[q - 1] > base.run_of[edge]
+                              : base.run_of[edge - 1] > base.run_of[after]);
+    }
+    edge = FORWARD ? after : q;
+    edge_alone = alone;
+  }
+  // `more` bits (below 0: fewer) at q in run `of_run`.
+  template <bool FORWARD>
+  void lengthen(const advice_base& base, std::size_t q, std::size_t of_run, int more) {
+    meet<FORWARD>(base, q, q + static_cast<std::size_t>(more < 0 ? -more : 1), false);
+    told = told && of_run != NO_RUN;
+    if (of_run != run) {
+      code_run(base);
+      run = of_run;
+      longer = 0;
+    }
+    longer += more;
+  }
+  template <bool FORWARD>
+  void alone(const advice_base& base, std::size_t q, int its_change) {
+    meet<FORWARD>(base, q, q + 1, true);
+    code_run(base);
+    change += its_change;
+  }
+  // Pass k's block of later '0's `more` longer, or shorter.
+  template <bool FORWARD>
+  void later_zeros(const advice_base& base, int k, std::int64_t more) {
+    const std::size_t end = base.origins.pass_start[k + 1] + 1;
+    if (more > 0) {
+      lengthen<FORWARD>(base, end, zero_run(base, end), static_cast<int>(more));
+    } else if (more < 0) {
+      const std::size_t q = end - static_cast<std::size_t>(-more);
+      lengthen<FORWARD>(base, q, base.run_of[q], static_cast<int>(more));
+    }
+  }
+  // The size, once every edit is in, or 0 where it cannot be told.
+  std::size_t size(const advice_base& base) {
+    code_run(base);
+    return told ? static_cast<std::size_t>(static_cast<std::int64_t>(base.rle3_bits) + change) : 0;
+  }
+};
+
 }  // namespace
 
 std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
@@ -428,6 +514,112 @@ std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, st
     end = add_pass_edits(base, scan::CHARACTER_PASS, cell, LEFTOVER[value], LEFTOVER[to], end);
   }
   return end == edits ? base.rle3_bits : size_after(base, {edits, end});
+}
+
+void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
+                     std::array<std::size_t, ADVICE_COLOR_COUNT>& sizes) {
+  const std::uint8_t value = base.colors[cell];
+  if (base.method == advice_method::reencode || value == scan::SENTINEL_BYTE) {
+    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+      sizes[to] = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+    }
+    return;
+  }
+  // A target's edits are those size_with_cell spells out: in each pass
+  // from the first that meets the cell both ways to the last that meets it
+  // at all, the cell's bit and the pass's block of later '0's, then behind
+  // a short screen.bin the character pass's. A target whose colour a later
+  // pass takes than the cell's: a flip where the cell's is taken, a '0' put
+  // in each pass after, and a '1' where the new colour is taken. All these
+  // targets' edits begin alike, so a tally of each start serves each one.
+  // A target taken earlier: a flip where it is taken, then the cell's bit
+  // deleted in each pass up to its own colour's; these all end alike, so a
+  // tally kept backwards from the end serves each one.
+  const auto& position = base.bit_position[cell];
+  const int from_pass = LAST_PASS[value];
+  const int met = std::min(from_pass, scan::COLOR_PASS_COUNT);
+  auto later = [&](int k, int to_pass) {
+    return static_cast<std::int64_t>(base.later_visits[k][cell]) *
+           ((to_pass > k ? 1 : 0) - (from_pass > k ? 1 : 0));
+  };
+  auto lone = [&](int k, std::uint8_t kind) {
+    return lone_edit_change(base, {position[k], kind, std::uint8_t{1}, 1});
+  };
+  const bool behind = cell >= base.screen_size;
+  // The character pass's edits of a target whose colour leaves `left` there.
+  // Taken forward, the edits go after the colour passes'; backwards, before.
+  auto add_character_pass = [&](edit_tally& tally, std::uint8_t left, bool forward) {
+    if (!behind) return;
+    const int k = scan::CHARACTER_PASS;
+    const meeting was = character_meeting(LEFTOVER[value]);
+    const meeting will = character_meeting(left);
+    const auto zeros =
+        static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+    bit_edit edit;
+    const bool bit =
+        add_first_bit(position[k], was != NOT_MET, was, will != NOT_MET, will, &edit) != &edit;
+    if (forward) {
+      if (bit) tally.alone<true>(base, edit.position, lone_edit_change(base, edit));
+      tally.later_zeros<true>(base, k, zeros);
+    } else {
+      tally.later_zeros<false>(base, k, zeros);
+      if (bit) tally.alone<false>(base, edit.position, lone_edit_change(base, edit));
+    }
+  };
+
+  // Later colours: starts[m] holds the edits of the passes up to m.
+  std::array<edit_tally, scan::COLOR_PASS_COUNT + 1> starts;
+  edit_tally up;
+  const int first_up = std::max(from_pass, 1);
+  for (int k = first_up; k <= scan::COLOR_PASS_COUNT; ++k) {
+    starts[k - 1] = up;
+    if (k == from_pass) {
+      up.alone<true>(base, position[k], lone(k, FLIP));
+    } else {
+      up.lengthen<true>(base, position[k], zero_run(base, position[k]), 1);
+    }
+    up.later_zeros<true>(base, k, later(k, UNTAKEN));
+  }
+  starts[scan::COLOR_PASS_COUNT] = up;
+  // Earlier colours: ends[j] holds the edits of passes j to the cell's own.
+  std::array<edit_tally, scan::COLOR_PASS_COUNT + 2> ends;
+  edit_tally down;
+  add_character_pass(down, 0, false);
+  for (int k = met; k >= 1; --k) {
+    ends[k + 1] = down;
+    down.later_zeros<false>(base, k, later(k, 0));
+    down.lengthen<false>(base, position[k], base.run_of[position[k]], -1);
+  }
+  ends[1] = down;
+
+  for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+    const int to_pass = LAST_PASS[to];
+    std::size_t size = 0;
+    if (to == value) {
+      size = base.rle3_bits;
+    } else if (to_pass > from_pass) {
+      edit_tally tally = starts[std::min(to_pass, scan::COLOR_PASS_COUNT + 1) - 1];
+      if (to_pass <= scan::COLOR_PASS_COUNT) {
+        tally.alone<true>(base, position[to_pass], lone(to_pass, INSERT));
+      }
+      add_character_pass(tally, LEFTOVER[to], true);
+      size = tally.size(base);
+    } else if (to_pass < from_pass) {
+      edit_tally tally = ends[to_pass + 1];
+      if (to_pass >= 1) {
+        tally.later_zeros<false>(base, to_pass, later(to_pass, to_pass));
+        tally.alone<false>(base, position[to_pass], lone(to_pass, FLIP));
+      }
+      size = tally.size(base);
+    } else {
+      // No colour pass meets it otherwise: only the character pass may.
+      edit_tally tally;
+      add_character_pass(tally, LEFTOVER[to], true);
+      size = tally.size(base);
+    }
+    sizes[to] =
+        size != 0 ? size : size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+  }
 }
 
 std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scratch,

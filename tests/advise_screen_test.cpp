@@ -177,15 +177,19 @@ TEST_P(EveryWhatIf, IsTheSizeOfItsEncoding) {
   targets.push_back(scan::SENTINEL_BYTE);
   int failures = 0;
   for (std::size_t cell = 0; cell < CELL_COUNT && failures < 5; ++cell) {
+    std::array<std::size_t, advice::ADVICE_COLOR_COUNT> all_at_once;
+    advice::sizes_with_cell(base, scratch, cell, all_at_once);
     for (const int to : targets) {
       auto changed = p.colors;
       changed[cell] = static_cast<std::uint8_t>(to);
       const std::size_t expected = encoded_size(changed, p.screen);
       const std::size_t got =
           advice::size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
-      if (got != expected) {
+      const std::size_t got_at_once = to < advice::ADVICE_COLOR_COUNT ? all_at_once[to] : got;
+      if (got != expected || got_at_once != expected) {
         ADD_FAILURE() << "cell " << cell << " from " << int(p.colors[cell]) << " to " << to << ": "
-                      << got << " bits, encoded " << expected;
+                      << got << " bits alone, " << got_at_once << " with the others, encoded "
+                      << expected;
         ++failures;
       }
     }
