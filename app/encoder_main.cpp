@@ -34,6 +34,19 @@ pipeline::encoded_screen encoded;
 files::staged_file staged_bits;
 files::staged_file staged_rle3;
 
+// Said once, when another run has held the folder for a while.
+void say_waiting(const char* holder) {
+  char message[160];
+  if (holder[0] != '\0') {
+    std::snprintf(message, sizeof message, "waiting for run %s, which holds the current folder",
+                  holder);
+  } else {
+    std::snprintf(message, sizeof message,
+                  "waiting for another run, which holds the current folder");
+  }
+  files::report_message(PROGRAM, message);
+}
+
 int fail(const char* what, const char* name, int error) {
   // The later staged first, as the file layer asks.
   files::discard_file(staged_rle3);
@@ -59,26 +72,48 @@ int main() {
   // every run leaves a pair that agrees.
   const int output_error = files::prepare_process();
   // Runs in one folder take turns, so that each pair of outputs comes from
-  // one run's inputs.
-  const files::folder_lock lock = files::lock_working_folder();
+  // one run's inputs; no run changes a file without the lock.
+  const files::folder_lock lock = files::lock_working_folder(say_waiting);
+  if (lock.stood_in) {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "%s is not a file of this user's own; locking the folder with %s instead",
+                  files::LOCK_FILE, lock.own_name);
+    files::report_message(PROGRAM, message);
+  }
+  if (lock.exclusive) {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "the file system has no file locks; locking the folder by creating %s",
+                  lock.name);
+    files::report_message(PROGRAM, message);
+  }
   if (lock.error != 0) {
+    files::report_error(PROGRAM, "cannot lock the current folder: cannot create", lock.name,
+                        lock.error);
+    return program::TROUBLE;
+  }
+  if (!lock.held) {
     char message[256];
-    std::snprintf(message, sizeof message,
-                  "cannot lock the current folder: %s; going on without the lock",
-                  std::strerror(lock.error));
+    if (lock.holder[0] != '\0') {
+      std::snprintf(message, sizeof message,
+                    "cannot lock the current folder: run %s has held %s for %d seconds; "
+                    "nothing was changed",
+                    lock.holder, lock.name, files::LOCK_PATIENCE_MS / 1000);
+    } else {
+      std::snprintf(message, sizeof message,
+                    "cannot lock the current folder: another run has held %s for %d seconds; "
+                    "nothing was changed",
+                    lock.name, files::LOCK_PATIENCE_MS / 1000);
+    }
     files::report_message(PROGRAM, message);
-  } else if (!lock.held) {
-    char message[128];
-    std::snprintf(message, sizeof message,
-                  "the current folder stayed locked for %d seconds; going on without the lock",
-                  files::LOCK_PATIENCE_MS / 1000);
-    files::report_message(PROGRAM, message);
+    return program::TROUBLE;
   }
   // Only a run that has the folder to itself may take another's files for
   // a stopped run's; it does so before anything can fail, so that even a
   // failing run leaves a pair that agrees. screen-encoder(1) tells what it
   // trusts.
-  if (lock.held) {
+  {
     const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
     if (recovered.finished > 0) {
       files::report_message(PROGRAM,

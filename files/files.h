@@ -27,25 +27,43 @@ namespace files {
 // then still lock the folder and recover before it fails.
 int prepare_process();
 
+// The lock file of the current folder, which the encoder's runs take
+// turns on: a file of the running user's own that others cannot open.
+inline constexpr const char* LOCK_FILE = "bits.lock";
+
 // What lock_working_folder() got.
 struct folder_lock {
-  bool held = false;  // the run has the folder to itself
-  int error = 0;      // why the folder could not be locked, or 0
+  bool held = false;             // the run has the folder to itself among the user's runs
+  int error = 0;                 // why the lock could not be taken, or 0
+  bool stood_in = false;         // LOCK_FILE was not the user's own file: `own_name` was locked
+  bool exclusive = false;        // the file system has no flock: the lock is the file's creation
+  const char* name = LOCK_FILE;  // the lock file locked, or that could not be
+  char own_name[64] = {};        // LOCK_FILE.<user id>, the name this user's runs use instead
+  char holder[64] = {};          // when the wait ran out, the run id of the run that held it
 };
 
-// Waits until no other run in the current folder holds the folder, then
-// holds it until the process ends, so that runs in one folder take turns.
-// Leaves no lock file. Waits LOCK_PATIENCE_MS at most, then goes on without the
-// lock: a run that holds a folder longer is stuck, or is a wrapper such as
-// flock(1) holding it for this very run. Goes on without it, too, where the
-// folder cannot be opened to lock it (on POSIX one that may be searched and
-// written but not read, mode 733 say) or the system has no such lock
-// (ENOLCK): then `error` says why.
-folder_lock lock_working_folder();
+// Waits until no other run of this user in the current folder holds its
+// lock, then holds it until unlock_working_folder() or the process ends,
+// so that runs in one folder take turns. No run goes on without it: the
+// wait ends after LOCK_PATIENCE_MS with held false, when the holder (its
+// run id in `holder`) is stuck or stopped. `waiting` is called once after
+// a second of waiting, with the holder's run id ("" where it cannot be
+// told), to say so. Where something not the user's own file stands at
+// LOCK_FILE (another user's, a link), the user's runs lock `own_name`
+// instead, and `stood_in` says so; where the file system has no flock, the
+// lock is the lock file's exclusive creation, and `exclusive` says so.
+// Leaves no lock file once unlocked, or ended by a signal that can be
+// caught; after a SIGKILL the next run takes the file it left.
+// platform.h tells each system's lock.
+folder_lock lock_working_folder(void (*waiting)(const char* holder));
 
-// How long lock_working_folder() waits for another holder: two seconds, as
+// Removes the lock file and lets the lock go: a run does so once its files
+// are in place.
+void unlock_working_folder();
+
+// How long lock_working_folder() waits for another holder: five seconds, as
 // runs take a few milliseconds.
-inline constexpr int LOCK_PATIENCE_MS = 2000;
+inline constexpr int LOCK_PATIENCE_MS = 5000;
 
 // The working memory of the steps below is the file layer's own: the
 // staged files a process holds (so that a fatal event can remove them),

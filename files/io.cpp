@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "changes.h"
 #include "files.h"
+#include "names.h"
 #include "platform.h"
 
 namespace files {
@@ -43,11 +45,40 @@ void write_standard_error(const char* text) {
 
 }  // namespace
 
-folder_lock lock_working_folder() {
+namespace {
+
+// A run id's run has ended, as recovery judges it.
+bool run_is_gone(const char* id) {
+  long pid = 0;
+  unsigned long long start_time = 0;
+  return parse_run_id(id, pid, start_time) && pid != platform::process_id() &&
+         process_is_gone(pid, start_time);
+}
+
+}  // namespace
+
+folder_lock lock_working_folder(void (*waiting)(const char* holder)) {
   folder_lock lock;
-  lock.error = platform::lock_working_folder(LOCK_PATIENCE_MS, lock.held);
+  if (run_id[0] == '\0') {
+    draw_run_id();
+  }
+  std::snprintf(lock.own_name, sizeof lock.own_name, "%s.%ld", LOCK_FILE, platform::user_id());
+  platform::lock_state state;
+  lock.error = platform::lock_working_folder(LOCK_FILE, lock.own_name, run_id, LOCK_PATIENCE_MS,
+                                             {waiting, run_is_gone}, state);
+  lock.held = state.held;
+  if (lock.held) {
+    // Let go as the process ends, whichever way the run returns.
+    std::atexit(platform::unlock_working_folder);
+  }
+  lock.stood_in = state.stood_in;
+  lock.exclusive = state.exclusive;
+  lock.name = state.stood_in ? lock.own_name : LOCK_FILE;
+  std::memcpy(lock.holder, state.holder, sizeof lock.holder);
   return lock;
 }
+
+void unlock_working_folder() { platform::unlock_working_folder(); }
 
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                     std::size_t* whole_size) {

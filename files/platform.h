@@ -28,7 +28,8 @@ int prepare_standard_streams();
 // catch (any signal whose default action ends the process; a console's
 // Ctrl-C, Ctrl-Break, close, logoff or shutdown), before it ends as it
 // would have. Events the caller had set to be ignored or to be handled stay
-// so. `cleanup` may only call remove_file, and the test seam's hook. Once
+// so. `cleanup` may only call remove_file, unlock_working_folder, and the
+// test seam's hook. Once
 // it has run, no hold is given again: the process ends without going on to
 // change files.
 void on_fatal_event(void (*cleanup)());
@@ -44,14 +45,47 @@ bool console_event_for_tests();
 void hold_fatal_events();
 void release_fatal_events();
 
-// Waits until no other run that locks the current folder holds it, but no
-// longer than `patience_ms`, then holds it until the process ends, and sets
-// `held`. Leaves no file behind. When the wait runs out (a wrapper like
-// flock(1) may hold the same lock for this very run) it returns 0 without
-// the lock.
-// Returns: 0, or why the folder could not be locked: it could not be
-// opened, or the system or the file system has no such lock (ENOLCK).
-int lock_working_folder(int patience_ms, bool& held);
+// What the lock of the current folder needs from its caller: `waiting`,
+// called once when the lock has been held by another run for
+// LOCK_NOTICE_MS, with the run id its holder wrote ("" where none can be
+// read); and `is_gone`, which tells whether the run of a run id has ended.
+struct lock_calls {
+  void (*waiting)(const char* holder);
+  bool (*is_gone)(const char* holder);
+};
+inline constexpr int LOCK_NOTICE_MS = 1000;
+inline constexpr std::size_t LOCK_HOLDER_SIZE = 64;
+
+// What lock_working_folder() met.
+struct lock_state {
+  bool held = false;
+  bool stood_in = false;   // something not the user's own stood at `name`: `own_name` is used
+  bool exclusive = false;  // the file system has no flock: the lock is the file's creation
+  char holder[LOCK_HOLDER_SIZE] = {};  // when the wait ran out, the run id its holder wrote
+};
+
+// Waits until no other run of this user holds the lock of the current
+// folder, but no longer than `patience_ms`, then holds it until
+// unlock_working_folder() or the process ends, and sets state.held.
+// On POSIX the lock is a flock(2) on the lock file `name`: a regular file of
+// the running user's own, mode 0600, which only the user can open, holding
+// the holder's run id `own_id`. Where anything else stands at `name` (a
+// link, a folder, another user's file), the user's runs lock `own_name`
+// instead. Where the file system has no flock (ENOLCK), the lock is the
+// lock file itself, created exclusively, and one that a run which is gone
+// left (`is_gone`) is removed. On Windows the lock is a named mutex of the
+// folder's identity, which leaves no file and which the system hands on
+// when its holder ends, killed even.
+// Returns: 0, with state.held false when the wait ran out; or why the lock
+// could not be taken: the lock file could not be created (the folder may
+// not be written), say.
+int lock_working_folder(const char* name, const char* own_name, const char* own_id, int patience_ms,
+                        const lock_calls& calls, lock_state& state);
+
+// Removes the lock file, then lets the lock go, so that no lock file is
+// left. May be called from the fatal-event cleanup; does nothing when the
+// lock is not held.
+void unlock_working_folder();
 
 // Calls `visit` with each name in the current folder, "." and ".." aside.
 // Returns: 0, or why the folder could not be read.
@@ -143,6 +177,10 @@ int remove_file(const char* name);
 
 // A number that no other running process has.
 long process_id();
+
+// The running user's id, which names a lock file of the user's own; 0 on
+// Windows, whose lock is no file.
+long user_id();
 
 // The finest clock the system has, as a number that moves on between two
 // calls made far enough apart: what tells runs with the same process id

@@ -161,8 +161,16 @@ void release_fatal_events() {
   }
 }
 
-int lock_working_folder(int patience_ms, bool& held) {
-  held = false;
+namespace {
+
+// The folder's mutex while this process owns it.
+HANDLE lock_mutex = nullptr;
+
+}  // namespace
+
+int lock_working_folder(const char* /*name*/, const char* /*own_name*/, const char* /*own_id*/,
+                        int patience_ms, const lock_calls& calls, lock_state& state) {
+  state = {};
   // Windows locks no folder, but a named mutex leaves no file, and one whose
   // name is the folder's identity (its volume and file number) is the same
   // for every run there, whatever path it took. The system gives it to the
@@ -193,14 +201,32 @@ int lock_working_folder(int patience_ms, bool& held) {
     return last_errno();
   }
   // WAIT_ABANDONED: the holder ended, killed say, and the mutex is ours.
-  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(patience_ms));
+  // A mutex tells no holder's run id: the notice names none.
+  const int notice_ms = patience_ms < LOCK_NOTICE_MS ? patience_ms : LOCK_NOTICE_MS;
+  DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(notice_ms));
+  if (waited == WAIT_TIMEOUT && patience_ms > notice_ms) {
+    calls.waiting("");
+    waited = WaitForSingleObject(mutex, static_cast<DWORD>(patience_ms - notice_ms));
+  }
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     const int error = waited == WAIT_TIMEOUT ? 0 : last_errno();
     CloseHandle(mutex);
     return error;
   }
-  held = true;  // the handle stays open, and the mutex owned, until the end
+  lock_mutex = mutex;  // owned until unlock_working_folder() or the end
+  state.held = true;
   return 0;
+}
+
+void unlock_working_folder() {
+  if (lock_mutex == nullptr) {
+    return;
+  }
+  // From the console-event thread this releases nothing, which the end of
+  // the process then does.
+  ReleaseMutex(lock_mutex);
+  CloseHandle(lock_mutex);
+  lock_mutex = nullptr;
 }
 
 int list_folder(void (*visit)(const char* name, void* context), void* context) {
@@ -420,6 +446,8 @@ int remove_file(const char* name) {
   }
   return DeleteFileW(wide.text) ? 0 : last_errno();
 }
+
+long user_id() { return 0; }
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
 

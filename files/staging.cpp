@@ -172,7 +172,12 @@ const char* id_after(const char* entry, const char* file, const char* tag) {
 }
 
 int prepare_process() {
-  platform::on_fatal_event(remove_staged_files);
+  // The staged files go before the lock's file, so that the next run to
+  // take the lock finds none of them.
+  platform::on_fatal_event([] {
+    remove_staged_files();
+    platform::unlock_working_folder();
+  });
   return platform::prepare_standard_streams();
 }
 

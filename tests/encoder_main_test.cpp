@@ -258,7 +258,7 @@ testing_support::run_result run_held_at_the_map(const fs::path& folder,
   bool staged = false;
   options.while_running = [&](pid_t pid) {
     for (int tries = 0; tries < 3000 && !staged && testing_support::still_running(pid); ++tries) {
-      staged = folder_entries(folder).size() == 6;
+      staged = folder_entries(folder).size() == 7;  // the lock file too
       usleep(10000);
     }
     act(pid);
@@ -328,17 +328,75 @@ TEST_F(EncoderRun, ReplacesALinkToAFolderAndLeavesTheFolderAlone) {
   EXPECT_EQ(folder_entries(elsewhere.path()), std::vector<std::string>{"kept"});
 }
 
-TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
+// Runs as this user, where the test runs as root: no root powers, no access
+// to the files root keeps to itself.
+std::optional<testing_support::run_as> unprivileged_user() {
+  if (geteuid() != 0) {
+    return std::nullopt;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) {
+    return std::nullopt;
+  }
+  return testing_support::run_as{nobody->pw_uid, nobody->pw_gid};
+}
+
+// Holds the folder's lock as a run of the encoder would: a flock on the
+// lock file, which names the holder's run id. Closing `fd` lets it go.
+int hold_lock_file(const fs::path& folder, const std::string& holder) {
+  const int fd = open((folder / "bits.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(write(fd, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
+  return fd;
+}
+
+TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolderAndSaysWhichAfterASecond) {
   use_fixture("ten-sixes");
-  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  run_options options;
+  const std::string holder = "12345-abc-0123456789abcdef";
+  for (const int held_for_ms : {300, 1600}) {
+    SCOPED_TRACE(held_for_ms);
+    const int held = hold_lock_file(folder.path(), holder);
+    run_options options;
+    bool waited = false;
+    options.while_running = [&](pid_t) {
+      usleep(held_for_ms * 1000);
+      // Still waiting: it has not read the inputs, let alone written.
+      waited = !fs::exists(folder.path() / "bits");
+      close(held);
+    };
+    const auto result = run(options);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, held_for_ms < 1000 ? ""
+                                             : "screen-encoder: waiting for run " + holder +
+                                                   ", which holds the current folder\n");
+    EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
+    // The lock file goes with the run that held it last.
+    EXPECT_EQ(folder_entries(folder.path()),
+              (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+    fs::remove(folder.path() / "bits");
+    fs::remove(folder.path() / "rle3");
+  }
+}
+
+// A holder removes the lock file as it lets go. A run that was waiting on
+// that file has then locked a file without the name, and waits on the file
+// that has it now, which a next run may hold.
+TEST_F(EncoderRun, WaitsOnTheLockFileThatHasTheName) {
+  use_fixture("ten-sixes");
+  const int first = hold_lock_file(folder.path(), "1-1-0000000000000001");
+  int next = -1;
   bool waited = false;
+  run_options options;
   options.while_running = [&](pid_t) {
+    usleep(200000);
+    fs::remove(folder.path() / "bits.lock");
+    next = hold_lock_file(folder.path(), "2-1-0000000000000002");
+    close(first);
     usleep(300000);
-    // Still waiting: it has not read the inputs, let alone written.
-    waited = folder_entries(folder.path()).size() == 2;
-    close(held);
+    waited = !fs::exists(folder.path() / "bits");
+    close(next);
   };
   const auto result = run(options);
   EXPECT_TRUE(waited);
@@ -346,33 +404,79 @@ TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolder) {
   EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
 }
 
-TEST_F(EncoderRun, GoesOnWithoutTheLockAfterTwoSecondsAndSaysSo) {
-  // As under "flock . screen-encoder", which holds the folder for the run;
-  // the folder held by its path, or through a link to it, is one lock.
-  temp_folder links;
-  fs::create_directory_symlink(folder.path(), links.path() / "link");
+TEST_F(EncoderRun, GivesUpAfterFiveSecondsOfAHeldLockAndChangesNothing) {
+  use_fixture("ten-sixes");
+  leave_old_outputs();
+  const std::string holder = "12345-abc-0123456789abcdef";
+  const int held = hold_lock_file(folder.path(), holder);
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = run();
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+  close(held);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-encoder: waiting for run " + holder +
+                            ", which holds the current folder\n"
+                            "screen-encoder: cannot lock the current folder: run " +
+                            holder + " has held bits.lock for 5 seconds; nothing was changed\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(output("bits"), "old bits");
+  EXPECT_EQ(output("rle3"), "old rle3");
+  // Bounds of sense, not of speed: the wait is five seconds.
+  EXPECT_GT(waited.count(), 4.5);
+  EXPECT_LT(waited.count(), 8.0);
+}
+
+// "flock . screen-encoder" holds the folder itself, which is no lock of the
+// encoder's: the run goes on at once.
+TEST_F(EncoderRun, RunsUnderAWrapperThatLocksTheFolder) {
+  use_fixture("ten-sixes");
+  const int held = open(folder.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const auto result = run();
+  close(held);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
+}
+
+// Whatever else stands at bits.lock is left alone, and the user's runs lock
+// a name of their own: one that another user planted, a link, a folder.
+TEST_F(EncoderRun, LocksANameOfItsOwnWhereSomethingElseStandsAtTheLockFile) {
+  const auto user = unprivileged_user();
+  if (!user) {
+    GTEST_SKIP() << "needs root, to plant another user's file";
+  }
+  temp_folder elsewhere;
+  write_file(elsewhere.path() / "target", "kept");
   const struct {
     const char* what;
-    fs::path held_as;
-  } cases[] = {{"by its path", folder.path()}, {"through a link", links.path() / "link"}};
+    std::function<void(const fs::path&)> plant;
+  } cases[] = {
+      {"another user's file",
+       [&](const fs::path& p) {
+         write_file(p, "999-1-0000000000000abc");
+         ASSERT_EQ(chown(p.c_str(), user->uid, user->gid), 0);
+       }},
+      {"a link", [&](const fs::path& p) { fs::create_symlink(elsewhere.path() / "target", p); }},
+      {"a folder", [&](const fs::path& p) { fs::create_directory(p); }},
+  };
   use_fixture("ten-sixes");
+  const std::string own_name = "bits.lock." + std::to_string(geteuid());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int held = open(c.held_as.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const auto start = std::chrono::steady_clock::now();
+    fs::remove_all(folder.path() / "bits.lock");
+    c.plant(folder.path() / "bits.lock");
     const auto result = run();
-    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-    close(held);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err,
-              "screen-encoder: the current folder stayed locked for 2 seconds; going on without "
-              "the lock\n");
+              "screen-encoder: bits.lock is not a file of this user's own; locking "
+              "the folder with " +
+                  own_name + " instead\n");
     EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
-    // Bounds of sense, not of speed: the wait is two seconds.
-    EXPECT_GT(waited.count(), 1.5);
-    EXPECT_LT(waited.count(), 4.0);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder.path() / "bits.lock")));
+    EXPECT_FALSE(fs::exists(folder.path() / own_name));
   }
+  EXPECT_EQ(read_file(elsewhere.path() / "target"), "kept");
 }
 
 TEST_F(EncoderRun, TwoRunsTakeTurns) {
@@ -385,7 +489,7 @@ TEST_F(EncoderRun, TwoRunsTakeTurns) {
     // The first run holds the folder, its files staged.
     second_run = std::thread([&] { second = run(); });
     usleep(400000);
-    second_waited = output("bits") == "old bits" && folder_entries(folder.path()).size() == 6;
+    second_waited = output("bits") == "old bits" && folder_entries(folder.path()).size() == 7;
   });
   second_run.join();
   EXPECT_TRUE(second_waited);
@@ -422,19 +526,6 @@ TEST_F(EncoderRun, ClosesEveryFileItOpens) {
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
-}
-
-// Runs as this user, where the test runs as root: no root powers, no access
-// to the files root keeps to itself.
-std::optional<testing_support::run_as> unprivileged_user() {
-  if (geteuid() != 0) {
-    return std::nullopt;
-  }
-  const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr) {
-    return std::nullopt;
-  }
-  return testing_support::run_as{nobody->pw_uid, nobody->pw_gid};
 }
 
 TEST_F(EncoderRun, CopiesAnOldBitsItMayNotLinkOrSaysSo) {
@@ -487,7 +578,10 @@ TEST_F(EncoderRun, CopiesAnOldBitsItMayNotLinkOrSaysSo) {
   }
 }
 
-TEST_F(EncoderRun, GoesOnWithoutTheLockWhereTheFolderCannotBeRead) {
+// The lock is a file in the folder, not the folder: one that may be
+// searched and written but not read (mode 733) locks as well, and the
+// recovery it cannot do there is said.
+TEST_F(EncoderRun, LocksAFolderItCannotRead) {
   const auto user = unprivileged_user();
   if (!user) {
     GTEST_SKIP() << "needs root, to run as another user";
@@ -499,9 +593,28 @@ TEST_F(EncoderRun, GoesOnWithoutTheLockWhereTheFolderCannotBeRead) {
   const auto result = run(options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
-            "screen-encoder: cannot lock the current folder: Permission denied; going on "
-            "without the lock\n");
+            "screen-encoder: cannot look for what a stopped run left: cannot list the folder: "
+            "Permission denied\n");
   EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+}
+
+// A folder the run may not write: no lock, and nothing changed.
+TEST_F(EncoderRun, FailsWhereTheLockFileCannotBeCreated) {
+  const auto user = unprivileged_user();
+  if (!user) {
+    GTEST_SKIP() << "needs root, to run as another user";
+  }
+  use_fixture("sample");
+  leave_old_outputs();
+  fs::permissions(folder.path(), static_cast<fs::perms>(0755));
+  run_options options;
+  options.user = user;
+  const auto result = run(options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-encoder: cannot lock the current folder: cannot create bits.lock: Permission "
+            "denied\n");
+  EXPECT_EQ(output("rle3"), "old rle3");
 }
 
 // -- A run stopped part way ---------------------------------------------------
@@ -800,6 +913,62 @@ TEST_F(EncoderRun, SaysWhenItCannotLookThroughTheFolder) {
             "screen-encoder: cannot look for what a stopped run left: cannot list the folder: "
             "Input/output error\n");
   EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+}
+
+// A run held by its holder longer than the wait (stopped, stuck on its
+// output) keeps the folder: a second run gives up, names it and changes
+// nothing, and once the first goes on, the pair is the first run's.
+TEST_F(EncoderRun, ARunGivesUpOnAStoppedHolderAndThePairAgreesAfterBoth) {
+  use_fixture("sample");
+  leave_old_outputs();
+  testing_support::run_result second;
+  std::string holder;
+  pid_t first_pid = 0;
+  const auto first = run_held_at_the_map(folder.path(), [&](pid_t pid) {
+    first_pid = pid;
+    holder = read_file(folder.path() / "bits.lock");
+    second = run();
+  });
+  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_EQ(holder.substr(0, holder.find('-')), std::to_string(first_pid));
+  EXPECT_EQ(second.err, "screen-encoder: waiting for run " + holder +
+                            ", which holds the current folder\n"
+                            "screen-encoder: cannot lock the current folder: run " +
+                            holder + " has held bits.lock for 5 seconds; nothing was changed\n");
+  EXPECT_EQ(output("bits"), read_file(SAMPLE / "bits"));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+// Where the file system has no flock (ENOLCK, injected by strace), the lock
+// is the lock file's creation: said, and gone after the run; one that a run
+// which is gone left is taken over.
+TEST_F(EncoderRun, LocksByCreatingTheLockFileWhereThereIsNoFlock) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  run_options options;
+  options.arguments = {"-o",   "/dev/null",
+                       "-e",   "trace=flock",
+                       "-e",   "inject=flock:error=ENOLCK",
+                       "-E",   "ASAN_OPTIONS=detect_leaks=0",
+                       ENCODER};
+  for (const bool left_by_a_gone_run : {false, true}) {
+    SCOPED_TRACE(left_by_a_gone_run ? "left by a gone run" : "no lock file");
+    if (left_by_a_gone_run) write_file(folder.path() / "bits.lock", "999999999-1-0000000000000abc");
+    const auto result = run_program(strace, folder.path(), options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err,
+              "screen-encoder: the file system has no file locks; locking the folder by creating "
+              "bits.lock\n");
+    EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+    EXPECT_EQ(folder_entries(folder.path()),
+              (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  }
 }
 
 }  // namespace

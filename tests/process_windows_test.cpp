@@ -271,7 +271,7 @@ TEST(WindowsLock, ARunTakesTheLockThatAKilledHolderAbandoned) {
   wchar_t child_folder[MAX_PATH];
   if (GetEnvironmentVariableW(LOCK_CHILD, child_folder, MAX_PATH) > 0) {
     SetCurrentDirectoryW(child_folder);
-    const files::folder_lock lock = files::lock_working_folder();
+    const files::folder_lock lock = files::lock_working_folder([](const char*) {});
     write_file("held", lock.held ? "held" : "not held");
     Sleep(INFINITE);
   }
