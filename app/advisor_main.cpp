@@ -161,12 +161,9 @@ using option_handler = bool (*)(std::string_view argument, std::string_view valu
 bool take_form(std::string_view argument, std::string_view, command_line& line,
                pipeline::text_builder& problem) {
   if (!line.form_option.empty()) {
-    if (line.form_option == argument) {
-      problem.add(argument).add(" is given twice");
-    } else {
-      problem.add(line.form_option).add(" and ").add(argument).add(" cannot be used together");
-    }
-    return false;
+    return line.form_option == argument
+               ? program::given_twice(problem, argument)
+               : program::used_together(problem, line.form_option, argument);
   }
   line.form_option = argument;
   line.output = argument == "--json"   ? form::json
@@ -179,8 +176,7 @@ bool take_form(std::string_view argument, std::string_view, command_line& line,
 bool take_try(std::string_view, std::string_view list, command_line& line,
               pipeline::text_builder& problem) {
   if (line.tried) {
-    problem.add("--try is given twice; give all the changes in one list");
-    return false;
+    return program::given_twice(problem, "--try", "; give all the changes in one list");
   }
   line.tried = true;
   return parse_changes(list, line, problem);
@@ -189,8 +185,7 @@ bool take_try(std::string_view, std::string_view list, command_line& line,
 bool take_top(std::string_view, std::string_view number, command_line& line,
               pipeline::text_builder& problem) {
   if (line.topped) {
-    problem.add("--top is given twice");
-    return false;
+    return program::given_twice(problem, "--top");
   }
   line.topped = true;
   if (!parse_number(number, MAX_TOP, line.top)) {
@@ -206,8 +201,7 @@ bool take_top(std::string_view, std::string_view number, command_line& line,
 bool take_scale(std::string_view, std::string_view number, command_line& line,
                 pipeline::text_builder& problem) {
   if (line.scaled) {
-    problem.add("--scale is given twice");
-    return false;
+    return program::given_twice(problem, "--scale");
   }
   line.scaled = true;
   const char* end = number.data() + number.size();
@@ -226,8 +220,7 @@ bool take_scale(std::string_view, std::string_view number, command_line& line,
 bool take_blank(std::string_view, std::string_view list, command_line& line,
                 pipeline::text_builder& problem) {
   if (line.blank_given) {
-    problem.add("--blank is given twice; give all the codes in one list");
-    return false;
+    return program::given_twice(problem, "--blank", "; give all the codes in one list");
   }
   line.blank_given = true;
   for (;;) {
@@ -255,8 +248,7 @@ bool take_blank(std::string_view, std::string_view list, command_line& line,
 bool take_keep_look(std::string_view, std::string_view, command_line& line,
                     pipeline::text_builder& problem) {
   if (line.keep_look) {
-    problem.add("--keep-look is given twice");
-    return false;
+    return program::given_twice(problem, "--keep-look");
   }
   line.keep_look = true;
   return true;
@@ -265,8 +257,7 @@ bool take_keep_look(std::string_view, std::string_view, command_line& line,
 bool take_plan(std::string_view, std::string_view number, command_line& line,
                pipeline::text_builder& problem) {
   if (line.planned) {
-    problem.add("--plan is given twice");
-    return false;
+    return program::given_twice(problem, "--plan");
   }
   line.planned = true;
   if (!parse_number(number, advice::MAX_PLAN_STEPS, line.plan) || line.plan == 0) {
@@ -282,8 +273,7 @@ bool take_plan(std::string_view, std::string_view number, command_line& line,
 bool take_optimize(std::string_view, std::string_view, command_line& line,
                    pipeline::text_builder& problem) {
   if (line.optimize) {
-    problem.add("--optimize is given twice");
-    return false;
+    return program::given_twice(problem, "--optimize");
   }
   line.optimize = true;
   return true;
@@ -292,8 +282,7 @@ bool take_optimize(std::string_view, std::string_view, command_line& line,
 bool take_write_colors(std::string_view, std::string_view file, command_line& line,
                        pipeline::text_builder& problem) {
   if (line.write_colors != nullptr) {
-    problem.add("--write-colors is given twice");
-    return false;
+    return program::given_twice(problem, "--write-colors");
   }
   if (file.empty()) {
     problem.add("--write-colors needs a file name");
@@ -385,8 +374,7 @@ bool parse_command_line(int argc, char** argv, command_line& line,
     return false;
   }
   if (line.optimize && line.planned) {
-    problem.add("--plan and --optimize cannot be used together");
-    return false;
+    return program::used_together(problem, "--plan", "--optimize");
   }
   if (line.folder_count > 1 && (line.write_colors != nullptr || line.output == form::svg)) {
     problem.add(line.write_colors != nullptr ? "--write-colors" : "--svg")

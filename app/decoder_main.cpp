@@ -77,9 +77,9 @@ command parse_command_line(int argc, char** argv, pipeline::text_builder& proble
     }
     if (first != nullptr) {
       if (found == first) {
-        problem.add(first->name).add(" is given twice");
+        program::given_twice(problem, first->name);
       } else {
-        problem.add(first->name).add(" and ").add(found->name).add(" cannot be used together");
+        program::used_together(problem, first->name, found->name);
       }
       return command::wrong;
     }

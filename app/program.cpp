@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include "text_builder.h"
-
 namespace program {
 
 int read_input(const char* program, const char* name, std::span<std::uint8_t> buffer,
@@ -36,6 +34,17 @@ int write_help_or_version(const char* program, bool help, std::string_view usage
     text.add(program).add(" ").add(version).add("\n");
   }
   return write_output(program, text.text(), files::output_mode::text, failure);
+}
+
+bool given_twice(pipeline::text_builder& problem, std::string_view name, std::string_view hint) {
+  problem.add(name).add(" is given twice").add(hint);
+  return false;
+}
+
+bool used_together(pipeline::text_builder& problem, std::string_view first,
+                   std::string_view second) {
+  problem.add(first).add(" and ").add(second).add(" cannot be used together");
+  return false;
 }
 
 }  // namespace program

@@ -1,7 +1,8 @@
 // What the three programs share: their exit statuses by meaning, each
 // program's convention stated once here and matched by its man page; the
 // reading of an input and the writing of standard output with the message
-// a failure gets; and the help and version texts.
+// a failure gets; the help and version texts; and the wording of options
+// that clash.
 
 #ifndef SCREEN_ENCODER_APP_PROGRAM_H
 #define SCREEN_ENCODER_APP_PROGRAM_H
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "files.h"
+#include "text_builder.h"
 
 namespace program {
 
@@ -40,6 +42,15 @@ int write_output(const char* program, std::span<const char> bytes, files::output
 // --version), to standard output. Returns: as write_output.
 int write_help_or_version(const char* program, bool help, std::string_view usage,
                           std::string_view help_text, const char* version, int failure);
+
+// The programs' one wording of a command line's clashing options, into
+// `problem`: "NAME is given twice" (with `hint` after it, as in "; give all
+// the codes in one list"), and "FIRST and SECOND cannot be used together".
+// Returns: false, for the caller to return.
+bool given_twice(pipeline::text_builder& problem, std::string_view name,
+                 std::string_view hint = {});
+bool used_together(pipeline::text_builder& problem, std::string_view first,
+                   std::string_view second);
 
 }  // namespace program
 
