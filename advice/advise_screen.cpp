@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "advice.h"
+#include "each_change.h"
 #include "what_if_tables.h"
 
 namespace advice {
@@ -121,56 +122,50 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
   }
   const bool keep_look = request.keep_look;
 
-  // Recolourings: every value a cell holds, to every colour.
-  std::size_t n = 0;
-  for (int from = 0; from < 256; ++from) {
-    const std::size_t cells = cells_of(from);
-    if (cells == 0) continue;
-    const bool keeps = blank_cells[from] == cells;
-    if (keep_look && !keeps) continue;
-    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      if (to == from) continue;
-      const std::size_t size = size_with_recoloring(base, scratch, static_cast<std::uint8_t>(from),
-                                                    static_cast<std::uint8_t>(to));
-      if (size < base.rle3_bits) {
-        out.recolorings[n++] = {static_cast<std::uint8_t>(from),
-                                static_cast<std::uint8_t>(to),
-                                cells,
-                                size,
-                                saved(base.rle3_bits, size),
-                                keeps};
-      }
-    }
-  }
-  out.saving_recolorings = n;
-  out.recoloring_count = keep_best(out.recolorings, n, request.top, recoloring_first);
-
-  // Blank recolourings: the blank cells of each value alone.
-  n = 0;
-  if (request.blank_given) {
-    for (int from = 0; from < 256; ++from) {
-      if (blank_cells[from] == 0) continue;
-      std::array<std::uint8_t, 256> map = identity_map();
-      for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-        if (to == from) continue;
-        map[from] = static_cast<std::uint8_t>(to);
-        const std::size_t size = size_with_map(base, scratch, map, &out.blank);
-        if (size < base.rle3_bits) {
-          out.blank_recolorings[n++] = {static_cast<std::uint8_t>(from),
-                                        static_cast<std::uint8_t>(to),
-                                        blank_cells[from],
-                                        size,
-                                        saved(base.rle3_bits, size),
-                                        true};
+  // Recolourings, blank recolourings and single cells, each saving one
+  // listed; for each cell its best targets.
+  std::size_t recolorings = 0;
+  std::size_t blank_recolorings = 0;
+  std::size_t cell_changes = 0;
+  out.best_to.fill(0);
+  out.best_targets.fill(0);
+  out.best_saves.fill(0);
+  for_each_change(
+      base, scratch, out.blank, request.blank_given, keep_look, [&](const weighed_change& c) {
+        if (c.size >= base.rle3_bits) return;
+        const std::int64_t saves = saved(base.rle3_bits, c.size);
+        switch (c.kind) {
+          case step_kind::recoloring:
+            out.recolorings[recolorings++] = {c.from, c.to, c.cells, c.size, saves, c.keeps_look};
+            break;
+          case step_kind::blank_recoloring:
+            out.blank_recolorings[blank_recolorings++] = {c.from, c.to,  c.cells,
+                                                          c.size, saves, true};
+            break;
+          case step_kind::cell:
+            out.cell_changes[cell_changes++] = {c.cell, c.from, c.to, c.size, saves, c.keeps_look};
+            if (saves > out.best_saves[c.cell]) {
+              out.best_saves[c.cell] = saves;
+              out.best_to[c.cell] = c.to;
+              out.best_targets[c.cell] = 0;
+            }
+            if (saves == out.best_saves[c.cell]) {
+              out.best_targets[c.cell] =
+                  static_cast<std::uint16_t>(out.best_targets[c.cell] | 1u << c.to);
+            }
+            break;
         }
-      }
-    }
-  }
-  out.saving_blank_recolorings = n;
-  out.blank_recoloring_count = keep_best(out.blank_recolorings, n, request.top, recoloring_first);
+      });
+  out.saving_cell_changes = cell_changes;
+  out.cell_change_count = keep_best(out.cell_changes, cell_changes, request.top, cell_change_first);
+  out.saving_recolorings = recolorings;
+  out.recoloring_count = keep_best(out.recolorings, recolorings, request.top, recoloring_first);
+  out.saving_blank_recolorings = blank_recolorings;
+  out.blank_recoloring_count =
+      keep_best(out.blank_recolorings, blank_recolorings, request.top, recoloring_first);
 
   // Swaps: two colour values 0 to 15 that cells hold, exchanged.
-  n = 0;
+  std::size_t swaps = 0;
   for (int a = 0; a < ADVICE_COLOR_COUNT; ++a) {
     for (int b = a + 1; b < ADVICE_COLOR_COUNT; ++b) {
       if (cells_of(a) == 0 || cells_of(b) == 0) continue;
@@ -181,42 +176,13 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
       map[b] = static_cast<std::uint8_t>(a);
       const std::size_t size = size_with_map(base, scratch, map);
       if (size < base.rle3_bits) {
-        out.swaps[n++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), size,
-                          saved(base.rle3_bits, size), keeps};
+        out.swaps[swaps++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), size,
+                              saved(base.rle3_bits, size), keeps};
       }
     }
   }
-  out.saving_swaps = n;
-  out.swap_count = keep_best(out.swaps, n, request.top, swap_first);
-
-  // Single cells: every cell, to every colour but its own.
-  n = 0;
-  out.best_to.fill(0);
-  out.best_targets.fill(0);
-  out.best_saves.fill(0);
-  for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
-    const std::uint8_t from = base.colors[cell];
-    const bool keeps = out.blank[cell];
-    if (keep_look && !keeps) continue;
-    std::array<std::size_t, ADVICE_COLOR_COUNT> sizes;
-    sizes_with_cell(base, scratch, cell, sizes);
-    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      const std::size_t size = sizes[to];
-      if (size >= base.rle3_bits) continue;
-      const std::int64_t saves = saved(base.rle3_bits, size);
-      out.cell_changes[n++] = {cell, from, static_cast<std::uint8_t>(to), size, saves, keeps};
-      if (saves > out.best_saves[cell]) {
-        out.best_saves[cell] = saves;
-        out.best_to[cell] = static_cast<std::uint8_t>(to);
-        out.best_targets[cell] = 0;
-      }
-      if (saves == out.best_saves[cell]) {
-        out.best_targets[cell] = static_cast<std::uint16_t>(out.best_targets[cell] | 1u << to);
-      }
-    }
-  }
-  out.saving_cell_changes = n;
-  out.cell_change_count = keep_best(out.cell_changes, n, request.top, cell_change_first);
+  out.saving_swaps = swaps;
+  out.swap_count = keep_best(out.swaps, swaps, request.top, swap_first);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "advice.h"
-#include "what_if_tables.h"
+#include "each_change.h"
 
 namespace advice {
 namespace {
@@ -37,50 +37,11 @@ candidate best_change(const advice_base& base, what_if_scratch& scratch,
   auto offer = [&](const candidate& c) {
     if (c.saves > 0 && (best.saves == 0 || better(c, best))) best = c;
   };
-  auto saves = [&](std::size_t size) {
-    return static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(size);
-  };
-  const auto& starts = base.value_start[1];
-  std::array<std::size_t, 256> blank_cells{};
-  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
-    blank_cells[base.colors[c]] += blank[c] ? 1 : 0;
-  }
-  for (int from = 0; from < 256; ++from) {
-    const std::size_t cells = starts[from + 1] - starts[from];
-    if (cells == 0 || (request.keep_look && blank_cells[from] != cells)) continue;
-    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      if (to == from) continue;
-      const auto f = static_cast<std::uint8_t>(from);
-      const auto t = static_cast<std::uint8_t>(to);
-      const std::size_t size = size_with_recoloring(base, scratch, f, t);
-      offer({saves(size), step_kind::recoloring, f, f, t, cells, size});
-    }
-  }
-  if (request.blank_given) {
-    for (int from = 0; from < 256; ++from) {
-      if (blank_cells[from] == 0) continue;
-      std::array<std::uint8_t, 256> map = identity_map();
-      for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-        if (to == from) continue;
-        map[from] = static_cast<std::uint8_t>(to);
-        const std::size_t size = size_with_map(base, scratch, map, &blank);
-        offer({saves(size), step_kind::blank_recoloring, static_cast<std::size_t>(from),
-               static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), blank_cells[from],
-               size});
-      }
-    }
-  }
-  for (std::size_t cell = 0; cell < static_cast<std::size_t>(scan::CELL_COUNT); ++cell) {
-    if (request.keep_look && !blank[cell]) continue;
-    const std::uint8_t from = base.colors[cell];
-    std::array<std::size_t, ADVICE_COLOR_COUNT> sizes;
-    sizes_with_cell(base, scratch, cell, sizes);
-    for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-      if (to == from) continue;
-      const std::size_t size = sizes[to];
-      offer({saves(size), step_kind::cell, cell, from, static_cast<std::uint8_t>(to), 1, size});
-    }
-  }
+  for_each_change(
+      base, scratch, blank, request.blank_given, request.keep_look, [&](const weighed_change& c) {
+        offer({static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(c.size),
+               c.kind, c.kind == step_kind::cell ? c.cell : c.from, c.from, c.to, c.cells, c.size});
+      });
   return best;
 }
 
