@@ -39,11 +39,13 @@ int remove_name(const char* name);
 // The steps of a pair's commit, each a call of platform.h: keeping the
 // first file's old version under a second name (link_file, after
 // about_to_change()), opening it to copy it instead (open_regular_file,
-// links not followed), putting the second file in place, and a
+// links not followed), giving the copy its mode (set_file_mode), putting
+// the second file in place, and a
 // roll-back's putting the old first file back and then the new one (all
 // three replace).
 int link_kept(const char* name, const char* kept);
 int open_copy_source(const char* name, int& fd);
+int set_copy_mode(int fd, unsigned mode);
 int replace_second(const char* from, const char* to);
 int put_back(const char* kept, const char* to);
 int new_back(const char* staged, const char* to);

@@ -78,7 +78,12 @@ int copy_file(const char* from, const char* to) {
   if (const int create_error = create_new(to, fd)) {
     return create_error;
   }
-  error = platform::set_file_mode(fd, mode);
+  // A file system that keeps no modes (a FAT under FUSE, say) refuses
+  // them: the copy, there only to be put back, is kept with the mode it has.
+  error = set_copy_mode(fd, mode);
+  if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS) {
+    error = 0;
+  }
   const int write_error = write_and_close(fd, {reinterpret_cast<const char*>(copy_buffer), size});
   if (error == 0) {
     error = write_error;
@@ -91,10 +96,16 @@ int copy_file(const char* from, const char* to) {
 
 // Keeps the file `name` under the new name `kept` too: a hard link costs no
 // copy, but a file system may have none, or refuse one to a file of another
-// user (Linux's fs.protected_hardlinks).
+// user (Linux's fs.protected_hardlinks), and none is made to another user's
+// file.
 // Returns: 0, ENOENT when there is no file `name`, or why neither worked.
 int keep_old_file(const char* name, const char* kept) {
-  const int link_error = link_kept(name, kept);
+  // A second name for another user's file, in a folder that others may
+  // write but only owners remove from (sticky), could not be removed
+  // again: that file is copied.
+  const int link_error = !platform::name_exists(name)  ? ENOENT
+                         : platform::is_own_name(name) ? link_kept(name, kept)
+                                                       : EPERM;
   if (link_error == 0 || link_error == ENOENT) {
     return link_error;
   }

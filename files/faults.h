@@ -13,6 +13,7 @@ struct injected_faults {
   int close_error = 0;                   // every close of a file written fails so
   int backup_error = 0;                  // the link to a pair's old first file fails so
   int copy_error = 0;                    // a copy of a pair's old first file fails so
+  int mode_error = 0;                    // giving that copy its original's mode fails so
   int second_replace_error = 0;          // putting a pair's second file in place fails so
   int put_back_error = 0;                // a roll-back's rename of the first file's old
                                          // version back fails so

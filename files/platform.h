@@ -131,6 +131,11 @@ int set_file_mode(int fd, unsigned mode);
 // one. On Windows: a file that is neither a folder nor a reparse point.
 bool is_own_regular_file(const char* name);
 
+// True when `name`, not followed, is the running user's own: a file, a
+// link, anything. On Windows, where a hard link leaves nothing that the
+// user cannot remove, always.
+bool is_own_name(const char* name);
+
 // is_own_regular_file, and the file's one name: not a hard link planted
 // beside another name of it. On Windows as is_own_regular_file.
 bool is_own_single_file(const char* name);

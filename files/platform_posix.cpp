@@ -429,6 +429,11 @@ bool is_own_regular_file(const char* name) {
   return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
+bool is_own_name(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0 && info.st_uid == geteuid();
+}
+
 bool is_own_single_file(const char* name) {
   struct stat info;
   return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&

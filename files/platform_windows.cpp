@@ -358,6 +358,8 @@ bool is_own_regular_file(const char* name) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+bool is_own_name(const char* /*name*/) { return true; }
+
 bool is_own_single_file(const char* name) { return is_own_regular_file(name); }
 
 int copy_link(const char* /*name*/, const char* /*link_name*/) { return ENOSYS; }

@@ -52,6 +52,10 @@ int open_copy_source(const char* name, int& fd) {
                          [&] { return platform::open_regular_file(name, false, fd); });
 }
 
+int set_copy_mode(int fd, unsigned mode) {
+  return unless_injected(test_faults.mode_error, [&] { return platform::set_file_mode(fd, mode); });
+}
+
 int replace_second(const char* from, const char* to) {
   if (test_faults.between_replaces != nullptr) {
     test_faults.between_replaces();

@@ -411,4 +411,44 @@ TEST(FileLayerPosix, KeepsAnOldBitsItCannotLinkWithoutReadingThroughALinkOrWaiti
   }
 }
 
+// Another user's old bits gets no hard link, which in a sticky folder this
+// user could not remove again: it is copied, the copy this user's own.
+TEST(FileLayerPosix, CopiesAnotherUsersOldBitsRatherThanLinkingIt) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) {
+    GTEST_SKIP() << "needs root and the user nobody";
+  }
+  temp_folder folder;
+  const fs::path bits_path = folder.path() / "bits";
+  const fs::path rle3_path = folder.path() / "rle3";
+  write_file(bits_path, "old bits");
+  write_file(rle3_path, "old rle3");
+  ASSERT_EQ(chown(bits_path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  static files::staged_file bits;
+  static files::staged_file rle3;
+  ASSERT_EQ(files::stage_file(bits_path.c_str(), {"new bits", 8}, bits), 0);
+  ASSERT_EQ(files::stage_file(rle3_path.c_str(), {"new rle3", 8}, rle3), 0);
+  static fs::path kept_in;
+  static uid_t kept_owner;
+  kept_in = folder.path();
+  kept_owner = nobody->pw_uid;
+  files::test_faults.between_replaces = [] {
+    for (const auto& entry : fs::directory_iterator(kept_in)) {
+      struct stat info;
+      if (entry.path().filename().string().starts_with("bits.old") &&
+          lstat(entry.path().c_str(), &info) == 0) {
+        kept_owner = info.st_uid;
+      }
+    }
+  };
+  files::test_faults.second_replace_error = EACCES;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
+  files::test_faults = {};
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_FALSE(committed.bits_left_new);
+  EXPECT_EQ(kept_owner, geteuid());  // a copy, not a second name of nobody's file
+  EXPECT_EQ(read_file(bits_path), "old bits");
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+}
+
 }  // namespace

@@ -216,16 +216,20 @@ TEST_F(FileLayer, CopiesTheOldFirstFileWhereItCannotBeLinked) {
     const char* what;
     std::string old_bits;
     bool put_back;
+    int mode_error;
   } cases[] = {
-      {"the largest bits", std::string(15000, '1'), true},
-      {"an empty bits", "", true},
-      {"a file larger than any bits", std::string(15001, '1'), false},
+      {"the largest bits", std::string(15000, '1'), true, 0},
+      {"an empty bits", "", true, 0},
+      {"a file larger than any bits", std::string(15001, '1'), false, 0},
+      // A file system that keeps no modes: the copy is kept all the same.
+      {"on a file system without fchmod", "old bits", true, EOPNOTSUPP},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(bits_path, c.old_bits);
     write_file(rle3_path, "old rle3");
     stage_both();
+    files::test_faults.mode_error = c.mode_error;
     files::test_faults.backup_error = EPERM;  // as fs.protected_hardlinks refuses
     files::test_faults.second_replace_error = EACCES;
     const files::commit_result committed = files::commit_pair(bits, rle3);
