@@ -140,12 +140,19 @@ int main() {
     return fail("cannot write", "standard output", output_error);
   }
   // Both inputs are read before anything is written.
-  if (const int error = files::read_file_start("colors.bin", colors.bytes, colors.size)) {
+  unsigned colors_mode = 0;
+  unsigned screen_mode = 0;
+  if (const int error =
+          files::read_file_start("colors.bin", colors.bytes, colors.size, nullptr, &colors_mode)) {
     return fail("cannot read", "colors.bin", error);
   }
-  if (const int error = files::read_file_start("screen.bin", screen.bytes, screen.size)) {
+  if (const int error =
+          files::read_file_start("screen.bin", screen.bytes, screen.size, nullptr, &screen_mode)) {
     return fail("cannot read", "screen.bin", error);
   }
+  // The outputs tell what the inputs hold, so they are no more readable
+  // than either: a private screen gives private outputs.
+  const unsigned output_mode = files::PLAIN_CREATE_MODE & colors_mode & screen_mode;
 
   // A folder in the way would only show at the rename, after the other
   // file is replaced.
@@ -157,10 +164,10 @@ int main() {
 
   pipeline::encode_screen(colors.view(), screen.view(), encoded);
 
-  if (const int error = files::stage_file("bits", encoded.bit_bytes(), staged_bits)) {
+  if (const int error = files::stage_file("bits", encoded.bit_bytes(), staged_bits, output_mode)) {
     return fail("cannot write", "bits", error);
   }
-  if (const int error = files::stage_file("rle3", encoded.rle3_bytes(), staged_rle3)) {
+  if (const int error = files::stage_file("rle3", encoded.rle3_bytes(), staged_rle3, output_mode)) {
     return fail("cannot write", "rle3", error);
   }
   if (const int error = print_residual_map(encoded.map)) {

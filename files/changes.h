@@ -32,7 +32,7 @@ class fatal_events_held {
 void about_to_change();
 
 // platform.h's calls of the same names, after about_to_change().
-int create_new(const char* name, int& fd);
+int create_new(const char* name, unsigned mode, int& fd);
 int replace(const char* from, const char* to);
 int remove_name(const char* name);
 

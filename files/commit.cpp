@@ -75,7 +75,8 @@ int copy_file(const char* from, const char* to) {
     return EFBIG;
   }
   int fd = -1;
-  if (const int create_error = create_new(to, fd)) {
+  // Readable by none but the user until it has its original's mode.
+  if (const int create_error = create_new(to, 0600, fd)) {
     return create_error;
   }
   // A file system that keeps no modes (a FAT under FUSE, say) refuses

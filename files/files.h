@@ -117,14 +117,19 @@ inline constexpr int NOT_REGULAR_FILE = -1;
 // is full or the file ends, so a pipe that delivers the bytes in parts is
 // read whole. Bytes after those are not read, unless `whole_size` is given:
 // then they are read to the end and counted, and *whole_size is set to all
-// the bytes of the file. A directory, an unreadable file and anything but a
-// regular file (NOT_REGULAR_FILE) are errors.
+// the bytes of the file. With `mode`, *mode is set to the permission bits
+// of the file read (on Windows what the C runtime says of it). A
+// directory, an unreadable file and anything but a regular file
+// (NOT_REGULAR_FILE) are errors.
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
-                    std::size_t* whole_size = nullptr);
+                    std::size_t* whole_size = nullptr, unsigned* mode = nullptr);
+
+// The permission bits a plain create gives a file, before the umask.
+inline constexpr unsigned PLAIN_CREATE_MODE = 0666;
 
 // A complete new version of a file, written under a temporary name in the
-// same folder and not yet in place. The temporary file is created the way a
-// plain create makes a file: on POSIX with mode 0666 less the umask.
+// same folder and not yet in place. On POSIX the temporary file is created
+// with the mode stage_file() is given, less the umask.
 struct staged_file {
   const char* name = nullptr;  // the file it will replace
   char temp_name[256] = {};    // empty when nothing is staged
@@ -138,8 +143,11 @@ struct staged_file {
 // the old id renamed to the new one, so that a pair keeps one id. A
 // failing close is a failure. On failure nothing
 // is left behind. At most four files are staged at once; `staged` must stay
-// where it is until it is committed or discarded. Changes: `staged`.
-int stage_file(const char* name, std::span<const char> bytes, staged_file& staged);
+// where it is until it is committed or discarded. `mode` is the file's
+// permission bits before the umask (on POSIX; Windows keeps none).
+// Changes: `staged`.
+int stage_file(const char* name, std::span<const char> bytes, staged_file& staged,
+               unsigned mode = PLAIN_CREATE_MODE);
 
 // Tells whether `name` can be replaced by a file: EISDIR when it is a
 // folder, which a rename cannot replace; on Windows EACCES when it is a

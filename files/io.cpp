@@ -81,13 +81,13 @@ folder_lock lock_working_folder(void (*waiting)(const char* holder)) {
 void unlock_working_folder() { platform::unlock_working_folder(); }
 
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
-                    std::size_t* whole_size) {
+                    std::size_t* whole_size, unsigned* mode) {
   size = 0;
   int fd = -1;
   if (const int error = platform::open_for_reading(name, fd)) {
     return error;
   }
-  int error = 0;
+  int error = mode != nullptr ? platform::file_mode(fd, *mode) : 0;
   // A pipe or a FIFO may hand over fewer bytes than are coming: only the
   // end of the file ends the read.
   bool ended = false;

@@ -150,9 +150,10 @@ int copy_link(const char* name, const char* link_name);
 int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got);
 
 // Creates `name` for writing, in binary, failing with EEXIST when anything
-// has that name. The file gets the mode a plain create gives, and can be
-// removed while it is open.
-int create_new_file(const char* name, int& fd);
+// has that name. On POSIX the file gets `mode` less the umask (0666 is what
+// a plain create gives); Windows keeps no such mode. It can be removed while
+// it is open.
+int create_new_file(const char* name, unsigned mode, int& fd);
 
 // Writes up to `size` bytes, at least one; `written` says how many.
 // An interrupted write is retried.

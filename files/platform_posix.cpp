@@ -463,8 +463,8 @@ int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got)
   }
 }
 
-int create_new_file(const char* name, int& fd) {
-  fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+int create_new_file(const char* name, unsigned mode, int& fd) {
+  fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   return fd < 0 ? errno : 0;
 }
 

@@ -373,7 +373,7 @@ int read_some(int fd, unsigned char* buffer, std::size_t size, std::size_t& got)
   return 0;
 }
 
-int create_new_file(const char* name, int& fd) {
+int create_new_file(const char* name, unsigned /*mode*/, int& fd) {
   const wide_name wide(name);
   if (!wide.ok) {
     return ENAMETOOLONG;

@@ -27,9 +27,9 @@ void about_to_change() {
   }
 }
 
-int create_new(const char* name, int& fd) {
+int create_new(const char* name, unsigned mode, int& fd) {
   about_to_change();
-  return platform::create_new_file(name, fd);
+  return platform::create_new_file(name, mode, fd);
 }
 
 int replace(const char* from, const char* to) {

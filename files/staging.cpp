@@ -181,7 +181,7 @@ int prepare_process() {
   return platform::prepare_standard_streams();
 }
 
-int stage_file(const char* name, std::span<const char> bytes, staged_file& staged) {
+int stage_file(const char* name, std::span<const char> bytes, staged_file& staged, unsigned mode) {
   // Names are drawn at random, so leftovers cannot use them all up; a few
   // tries are for the chance of a clash.
   constexpr int NAME_ATTEMPTS = 100;
@@ -207,7 +207,7 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
         }
       }
       if ((error = name_beside(name, STAGED_TAG, run_id, temp_name)) == 0) {
-        error = create_new(temp_name, fd);
+        error = create_new(temp_name, mode, fd);
       }
     }
     if (error != 0) {

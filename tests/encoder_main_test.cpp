@@ -132,6 +132,9 @@ TEST_F(EncoderRun, ShowsOnlyPrintableCharactersOnATerminal) {
 
 TEST_F(EncoderRun, GivesNewFilesThePermissionsOfAPlainCreate) {
   use_fixture("ten-sixes");
+  // Inputs that anyone may read and write take nothing away.
+  ASSERT_EQ(chmod((folder.path() / "colors.bin").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((folder.path() / "screen.bin").c_str(), 0666), 0);
   for (const mode_t mask : {0, 002, 027}) {
     SCOPED_TRACE(mask);
     leave_old_outputs();
@@ -339,6 +342,28 @@ std::optional<testing_support::run_as> unprivileged_user() {
     return std::nullopt;
   }
   return testing_support::run_as{nobody->pw_uid, nobody->pw_gid};
+}
+
+// The outputs tell what the inputs hold: they get no permission that either
+// input lacks, less the umask as ever.
+TEST_F(EncoderRun, GivesTheOutputsNoPermissionThatAnInputLacks) {
+  use_fixture("ten-sixes");
+  const struct {
+    unsigned colors, screen, outputs;
+  } cases[] = {{0644, 0644, 0644}, {0600, 0644, 0600}, {0640, 0604, 0600}, {0755, 0775, 0644}};
+  run_options options;
+  options.umask = 022;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colors) + " " + std::to_string(c.screen));
+    ASSERT_EQ(chmod((folder.path() / "colors.bin").c_str(), c.colors), 0);
+    ASSERT_EQ(chmod((folder.path() / "screen.bin").c_str(), c.screen), 0);
+    EXPECT_EQ(run(options).exit_status, 0);
+    for (const char* name : {"bits", "rle3"}) {
+      struct stat info;
+      ASSERT_EQ(stat((folder.path() / name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.outputs) << name;
+    }
+  }
 }
 
 // Holds the folder's lock as a run of the encoder would: a flock on the
