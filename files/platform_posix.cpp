@@ -8,7 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -369,10 +371,53 @@ bool name_exists(const char* name) {
   return lstat(name, &info) == 0;
 }
 
+namespace {
+
+// Whether the link `name` may be followed, by the rule of Linux's
+// fs.protected_symlinks, kept where the system does not: in a folder that
+// all may write but only owners remove from (sticky), a link is followed
+// only when it is the running user's own or the folder owner's, so that
+// no one can plant one there that leads a run to the user's private files.
+bool may_follow(const char* name, const struct stat& link) {
+  if (link.st_uid == geteuid()) {
+    return true;
+  }
+  // The folder that holds the link: what comes before its last '/'.
+  char folder[PATH_MAX] = ".";
+  if (const char* slash = std::strrchr(name, '/')) {
+    const auto length = std::max<std::size_t>(static_cast<std::size_t>(slash - name), 1);
+    if (length >= sizeof folder) {
+      return false;
+    }
+    std::memcpy(folder, name, length);  // "/" for a link in the root
+    folder[length] = '\0';
+  }
+  struct stat info;
+  if (stat(folder, &info) != 0) {
+    return false;
+  }
+  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == info.st_uid;
+}
+
+}  // namespace
+
 int open_for_reading(const char* name, int& fd) {
   // Without waiting, so that a FIFO with no writer cannot hold the run; the
-  // check is on what was opened, so nothing can be swapped in between.
-  fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // check is on what was opened, so nothing can be swapped in between. A
+  // link is looked at before it is followed; in a sticky folder no one else
+  // can swap the user's own link for another.
+  fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat link;
+    if (lstat(name, &link) != 0) {
+      return errno;
+    }
+    if (S_ISLNK(link.st_mode) && !may_follow(name, link)) {
+      return EACCES;
+    }
+    fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
   if (fd < 0) {
     return errno;
   }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <thread>
@@ -449,6 +450,33 @@ TEST(FileLayerPosix, CopiesAnotherUsersOldBitsRatherThanLinkingIt) {
   EXPECT_EQ(kept_owner, geteuid());  // a copy, not a second name of nobody's file
   EXPECT_EQ(read_file(bits_path), "old bits");
   EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+}
+
+// In a folder that all may write and only owners remove from (sticky), a
+// link that another user planted is not followed, as Linux's
+// fs.protected_symlinks has it where it is on; the user's own link is.
+TEST(FileLayerPosix, FollowsNoLinkAnotherUserPlantedInAStickyFolder) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) {
+    GTEST_SKIP() << "needs root and the user nobody";
+  }
+  temp_folder shared;
+  temp_folder elsewhere;
+  fs::permissions(shared.path(), static_cast<fs::perms>(01777));
+  const fs::path secret = elsewhere.path() / "secret";
+  write_file(secret, "secret");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path link = shared.path() / "colors.bin";
+  fs::create_symlink(secret, link);
+  std::array<std::uint8_t, 16> buffer;
+  std::size_t size = 0;
+  EXPECT_EQ(files::read_file_start(link.c_str(), buffer, size), 0);  // the user's own link
+  ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  EXPECT_EQ(files::read_file_start(link.c_str(), buffer, size), EACCES);
+  EXPECT_EQ(size, 0u);
+  // Not sticky: the folder's owner has let others plant what they like.
+  fs::permissions(shared.path(), static_cast<fs::perms>(0777));
+  EXPECT_EQ(files::read_file_start(link.c_str(), buffer, size), 0);
 }
 
 }  // namespace
