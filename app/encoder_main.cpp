@@ -130,6 +130,14 @@ int main() {
                           "cannot look for what a stopped run left: cannot list the folder",
                           nullptr, recovered.listing_error);
     }
+    if (recovered.undecided > 0) {
+      char message[256];
+      std::snprintf(message, sizeof message,
+                    "cannot tell whether run %s has ended: the system shows only that its process "
+                    "id is in use; what it left stays for a run that can tell",
+                    recovered.undecided_id);
+      files::report_message(PROGRAM, message);
+    }
     if (recovered.error != 0) {
       files::report_error(PROGRAM,
                           "cannot finish the commit of a run that was stopped: cannot replace",

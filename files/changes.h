@@ -54,8 +54,8 @@ int new_back(const char* staged, const char* to);
 int write_some(int fd, const char* bytes, std::size_t size, std::size_t& written);
 int close_written(int fd);
 
-// platform::process_is_gone, with all that the system shows of a process.
-bool process_is_gone(long id, unsigned long long start_time);
+// platform::process_liveness, with all that the system shows of a process.
+platform::liveness process_liveness(long id, unsigned long long start_time);
 
 // -- Built on them (io.cpp) ---------------------------------------------------
 

@@ -80,6 +80,11 @@ struct recovery_result {
                           // which is then left for a later run to finish
   int listing_error = 0;  // why the folder could not be looked through, so
                           // that what stopped runs left, if anything, stays
+  // Names left by runs that cannot be told gone or running (the system shows
+  // only that a process has the id), left as they are: how many, and the
+  // first one's run id.
+  int undecided = 0;
+  char undecided_id[64] = {};
 };
 
 // Puts right what runs that were stopped part way (killed, even by SIGKILL)

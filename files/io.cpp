@@ -52,7 +52,7 @@ bool run_is_gone(const char* id) {
   long pid = 0;
   unsigned long long start_time = 0;
   return parse_run_id(id, pid, start_time) && pid != platform::process_id() &&
-         process_is_gone(pid, start_time);
+         process_liveness(pid, start_time) == platform::liveness::gone;
 }
 
 }  // namespace

@@ -91,20 +91,29 @@ void unlock_working_folder();
 // Returns: 0, or why the folder could not be read.
 int list_folder(void (*visit)(const char* name, void* context), void* context);
 
-// What process_is_gone may learn of a process: all that the system shows
+// What process_liveness may learn of a process: all that the system shows
 // (on POSIX its /proc entry, on Windows its handle), or only whether its
 // id runs, as where there is no /proc or it hides other users' processes
 // (hidepid=2), or Windows denies opening another user's process.
 enum class process_view { all_shown, running_only };
 
-// True when no process with id `id` runs: none has the id, or the one that
-// has it has ended and waits to be reaped (a zombie), or it started at
-// another time than `start_time` and so reuses the id; 0 is a start time
-// not known. False when one runs, even one that this process may not signal
-// or open. With `view` running_only, only the first can be told.
-bool process_is_gone(long id, unsigned long long start_time, process_view view);
+// Whether the process with id `id` that started at `start_time` (0: not
+// known) still runs.
+enum class liveness {
+  gone,     // no process has the id, or the one that has it has ended and
+            // waits to be reaped (a zombie), or started at another time and
+            // so reuses the id
+  running,  // it runs
+  unknown,  // a process has the id, but the system shows nothing more of it
+            // (no /proc, or one that hides it; on Windows one this process
+            // may not open): it may be the one, a zombie or another
+};
 
-// This process's start time as process_is_gone() reads it, or 0 where the
+// What the system tells of process `id`; with `view` running_only, no more
+// than whether a process has the id.
+liveness process_liveness(long id, unsigned long long start_time, process_view view);
+
+// This process's start time as process_liveness() reads it, or 0 where the
 // system does not say.
 unsigned long long process_start_time();
 

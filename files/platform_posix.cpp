@@ -343,21 +343,22 @@ bool process_status(long id, char& state, unsigned long long& start) {
 
 }  // namespace
 
-bool process_is_gone(long id, unsigned long long start_time, process_view view) {
+liveness process_liveness(long id, unsigned long long start_time, process_view view) {
   if (id <= 0 || static_cast<long>(static_cast<pid_t>(id)) != id) {
-    return true;  // no process has such an id
+    return liveness::gone;  // no process has such an id
   }
   char state = 0;
   unsigned long long start = 0;
   if (view == process_view::all_shown && process_status(id, state, start)) {
     // A zombie ran to its end and only waits for its parent to see it;
     // another start time is another process under a reused id.
-    return state == 'Z' || state == 'X' || (start_time != 0 && start != start_time);
+    const bool gone = state == 'Z' || state == 'X' || (start_time != 0 && start != start_time);
+    return gone ? liveness::gone : liveness::running;
   }
-  // No /proc, or none for another user's process (hidepid=2): whether it
-  // can be signalled is all there is, and EPERM says it runs, as another
-  // user's.
-  return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+  // No /proc, or none for another user's process (hidepid=2): whether a
+  // process has the id (EPERM: another user's) is all there is.
+  return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH ? liveness::gone
+                                                                : liveness::unknown;
 }
 
 unsigned long long process_start_time() {

@@ -261,9 +261,9 @@ unsigned long long creation_time(HANDLE process) {
 
 }  // namespace
 
-bool process_is_gone(long id, unsigned long long start_time, process_view view) {
+liveness process_liveness(long id, unsigned long long start_time, process_view view) {
   if (id <= 0 || id > static_cast<long>(ULONG_MAX >> 1)) {
-    return true;
+    return liveness::gone;
   }
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
   if (process != nullptr && view == process_view::running_only) {
@@ -272,8 +272,8 @@ bool process_is_gone(long id, unsigned long long start_time, process_view view) 
     SetLastError(ERROR_ACCESS_DENIED);
   }
   if (process == nullptr) {
-    // Access denied: it runs, as someone else's.
-    return GetLastError() == ERROR_INVALID_PARAMETER;
+    // Access denied: a process has the id, someone else's.
+    return GetLastError() == ERROR_INVALID_PARAMETER ? liveness::gone : liveness::unknown;
   }
   DWORD exit_code = 0;
   bool gone = GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
@@ -282,7 +282,7 @@ bool process_is_gone(long id, unsigned long long start_time, process_view view) 
     gone = created != 0 && created != start_time;  // the id reused
   }
   CloseHandle(process);
-  return gone;
+  return gone ? liveness::gone : liveness::running;
 }
 
 unsigned long long process_start_time() { return creation_time(GetCurrentProcess()); }

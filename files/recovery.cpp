@@ -7,6 +7,7 @@
 // commit.cpp gives the states a stopped run can leave.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "changes.h"
@@ -103,9 +104,10 @@ void look_at_pair(recovery_state& state) {
 
 // Tells whether `entry` is a leftover of kind `tag` beside `file` that
 // recovery may act on: a run id of a process that is gone, on the running
-// user's own regular file.
-bool is_leftover_of_stopped_run(const char* entry, const char* file, const char* tag,
-                                const char*& id) {
+// user's own regular file. One whose process cannot be told gone or running
+// is left, never acted on by a guess, and noted in `state`.
+bool is_leftover_of_stopped_run(recovery_state& state, const char* entry, const char* file,
+                                const char* tag, const char*& id) {
   id = id_after(entry, file, tag);
   long pid = 0;
   unsigned long long start_time = 0;
@@ -116,14 +118,24 @@ bool is_leftover_of_stopped_run(const char* entry, const char* file, const char*
   // start time, or another, is an earlier process's.
   const bool this_process = pid == platform::process_id() && start_time != 0 &&
                             start_time == platform::process_start_time();
-  if (this_process || (pid != platform::process_id() && !process_is_gone(pid, start_time))) {
-    return false;
-  }
+  const platform::liveness alive = this_process ? platform::liveness::running
+                                   : pid == platform::process_id()
+                                       ? platform::liveness::gone
+                                       : process_liveness(pid, start_time);
   // A staged file may be put in place, so it must be the name of a file of
   // its own; a kept old file shares its inode with the old pair's until the
   // first rename, and is only ever removed.
-  return std::strcmp(tag, STAGED_TAG) == 0 ? platform::is_own_single_file(entry)
-                                           : platform::is_own_regular_file(entry);
+  auto own = [&] {
+    return std::strcmp(tag, STAGED_TAG) == 0 ? platform::is_own_single_file(entry)
+                                             : platform::is_own_regular_file(entry);
+  };
+  if (alive == platform::liveness::unknown && own()) {
+    if (state.result.undecided == 0) {
+      std::snprintf(state.result.undecided_id, sizeof state.result.undecided_id, "%s", id);
+    }
+    ++state.result.undecided;
+  }
+  return alive == platform::liveness::gone && own();
 }
 
 // The first listing: staged "rle3" files, which finish a commit where they
@@ -131,7 +143,7 @@ bool is_leftover_of_stopped_run(const char* entry, const char* file, const char*
 void visit_staged(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
-  if (is_leftover_of_stopped_run(entry, state.rle3, STAGED_TAG, id)) {
+  if (is_leftover_of_stopped_run(state, entry, state.rle3, STAGED_TAG, id)) {
     look_at_pair(state);
     if (!state.agrees) {
       read_proven(entry, true, *state.leftover);
@@ -155,7 +167,7 @@ void visit_staged(const char* entry, void* context) {
     if (!state.finish_only_check) {
       remove_name(entry);  // stale: it codes no "bits" in place
     }
-  } else if (is_leftover_of_stopped_run(entry, state.bits, STAGED_TAG, id) &&
+  } else if (is_leftover_of_stopped_run(state, entry, state.bits, STAGED_TAG, id) &&
              !state.finish_only_check) {
     remove_name(entry);
   }
@@ -166,7 +178,7 @@ void visit_staged(const char* entry, void* context) {
 void visit_kept(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
-  if (!is_leftover_of_stopped_run(entry, state.bits, KEPT_TAG, id) ||
+  if (!is_leftover_of_stopped_run(state, entry, state.bits, KEPT_TAG, id) ||
       std::strcmp(id, state.kept_id) == 0) {
     return;
   }

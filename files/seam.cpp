@@ -85,11 +85,11 @@ int close_written(int fd) {
   return test_faults.close_error != 0 ? test_faults.close_error : error;
 }
 
-bool process_is_gone(long id, unsigned long long start_time) {
-  return platform::process_is_gone(id, start_time,
-                                   test_faults.processes_hidden
-                                       ? platform::process_view::running_only
-                                       : platform::process_view::all_shown);
+platform::liveness process_liveness(long id, unsigned long long start_time) {
+  return platform::process_liveness(id, start_time,
+                                    test_faults.processes_hidden
+                                        ? platform::process_view::running_only
+                                        : platform::process_view::all_shown);
 }
 
 bool console_event_for_tests() { return platform::console_event_for_tests(); }

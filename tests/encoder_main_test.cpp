@@ -996,4 +996,32 @@ TEST_F(EncoderRun, LocksByCreatingTheLockFileWhereThereIsNoFlock) {
   }
 }
 
+// Where /proc tells nothing of a process (injected by strace), a name left
+// under the id of a process that exists may be a stopped run's or a live
+// one's: it stays, and the run says so.
+TEST_F(EncoderRun, SaysWhenItCannotTellWhetherARunHasEnded) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  write_file(folder.path() / "rle3", "old rle3");
+  const std::string id = std::to_string(getpid()) + "-1-0123456789abcdef";
+  write_file(folder.path() / ("rle3.tmp" + id), read_file(SAMPLE / "rle3"));
+  const std::string stat_path = "/proc/" + std::to_string(getpid()) + "/stat";
+  run_options options;
+  options.arguments = {"-o",   "/dev/null",
+                       "-P",   stat_path,
+                       "-e",   "inject=openat:error=EACCES",
+                       "-E",   "ASAN_OPTIONS=detect_leaks=0",
+                       ENCODER};
+  const auto result = run_program(strace, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "screen-encoder: cannot tell whether run " + id +
+                            " has ended: the system shows only that its process id is in use; "
+                            "what it left stays for a run that can tell\n");
+  EXPECT_TRUE(fs::exists(folder.path() / ("rle3.tmp" + id)));
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+}
+
 }  // namespace

@@ -179,6 +179,25 @@ TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
     EXPECT_EQ(recover_in(folder.path()).finished, c.gone ? 1 : 0);
     EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of(c.gone ? "1" : "0"));
   }
+  // Where the system shows only that a process has the id, neither the
+  // zombie nor init can be told gone or running: each staged rle3 stays,
+  // and recovery says whose it is. (This process's own id is told by its
+  // start time, which it knows.)
+  for (const auto& c : cases) {
+    if (c.id.starts_with(std::to_string(self) + "-")) continue;
+    SCOPED_TRACE(std::string(c.what) + ", /proc hidden");
+    temp_folder folder;
+    write_file(folder.path() / "bits", "1");
+    write_file(folder.path() / "rle3", rle3_of("0"));
+    write_file(folder.path() / ("rle3.tmp" + c.id), rle3_of("1"));
+    files::test_faults.processes_hidden = true;
+    const files::recovery_result recovered = recover_in(folder.path());
+    files::test_faults = {};
+    EXPECT_EQ(recovered.finished, 0);
+    EXPECT_EQ(recovered.undecided, 1);
+    EXPECT_EQ(std::string(recovered.undecided_id), c.id);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of("0"));
+  }
   waitpid(zombie, nullptr, 0);
 }
 
