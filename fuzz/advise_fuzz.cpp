@@ -1,5 +1,5 @@
-// Fuzz target: the advisor's what-ifs on random planes, each against
-// encode_screen on the changed planes.
+// Fuzz target: the whole advice on random planes, held against encoding the
+// changed planes and against the model.
 //
 // The first byte chooses the planes. 0: the rest as encode_fuzz takes it
 // (two bytes of split, then the colour plane and the character plane, any
@@ -7,28 +7,46 @@
 // again and whose character plane follows the colours. 1 to 3: whole
 // planes without 0xFF past cell 0, made from the rest: 1 colours 0 to 15,
 // 2 any value but 0xFF, 3 mostly empty; the character plane from the same
-// bytes, with code 95 in some cells. Then some 70 what-ifs, cells and
-// colours (0 to 15, or 0xFF) drawn from the input, must each be the size
-// of their encoding, and the charges must add up to the size.
+// bytes, with code 95 in some cells. The last byte asks for --blank (and
+// --keep-look) with some character codes.
+//
+// Then advise_screen() gives one advice, with lists of TOP, which must
+// hold: every listed change the size of its encoding and saving what it
+// says, each list in its order and its totals, none better left out (for a
+// few drawn cells, every target, against what size_with_cell says alone),
+// each cell's best change, keeps_look, and each cell's charge the model's
+// share of the codes of the runs its bits lie in. The three forms must be
+// whole: the text names the size, the JSON's brackets close and its
+// charges are the SVG's data-charge, each cell's once.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "advice.h"
+#include "model.h"
 
 namespace {
 
+constexpr std::size_t TOP = 2;
+
 advice::advice_base base;
 advice::what_if_scratch scratch;
+advice::screen_advice advice_out;
 pipeline::encoded_screen encoded;
+model::screen_output modelled;
 std::array<std::uint8_t, scan::CELL_COUNT> colors;
 std::array<std::uint8_t, scan::CELL_COUNT> characters;
 std::array<std::uint8_t, scan::CELL_COUNT> changed;
 std::array<double, scan::CELL_COUNT> charges;
+std::array<char, advice::advice_capacity(TOP)> text;
+std::array<char, advice::advice_capacity(TOP)> svg;
 
 void check(bool ok, const char* what, std::size_t a = 0, std::size_t b = 0) {
   if (!ok) {
@@ -40,6 +58,38 @@ void check(bool ok, const char* what, std::size_t a = 0, std::size_t b = 0) {
 std::size_t encoded_size(std::span<const std::uint8_t> screen) {
   pipeline::encode_screen(changed, screen, encoded);
   return encoded.rle3_size;
+}
+
+// Each cell's charge by the model: the code of each run shared evenly among
+// its characters, the leading '0' one of the first run's, paid by the
+// stream's first bit.
+void model_charges() {
+  charges.fill(0.0);
+  const std::size_t n = modelled.bit_count;
+  char code[80];
+  std::size_t start = 0;  // in the stream read with its leading '0'
+  auto bit_at = [&](std::size_t x) { return x == 0 ? '0' : modelled.bits[x - 1]; };
+  while (start < n + 1) {
+    std::size_t end = start + 1;
+    while (end < n + 1 && bit_at(end) == bit_at(start)) ++end;
+    const double share = static_cast<double>(model::write_gamma(end - start - 1, code)) /
+                         static_cast<double>(end - start);
+    for (std::size_t x = start; x < end && n != 0; ++x) {
+      charges[modelled.bit_cell[x == 0 ? 0 : x - 1]] += share;
+    }
+    start = end;
+  }
+}
+
+// The numbers after each `key` in `text`, in order, into `out`.
+std::size_t numbers_after(std::string_view text, std::string_view key, double* out,
+                          std::size_t room) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(key); at != std::string_view::npos && count < room;
+       at = text.find(key, at + 1)) {
+    out[count++] = std::strtod(text.data() + at + key.size(), nullptr);
+  }
+  return count;
 }
 
 }  // namespace
@@ -75,45 +125,194 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen = characters;
   }
 
-  advice::prepare_advice(colors, screen, advice::advice_method::incremental, base);
-  check(base.method == advice::advice_method::incremental, "not incremental");
+  // --blank with the codes the last byte picks, and now and then
+  // --keep-look.
+  const std::uint8_t flags = data[size - 1];
+  advice::advice_request request;
+  request.top = TOP;
+  request.blank_given = (flags & 1) != 0;
+  request.keep_look = request.blank_given && (flags & 6) == 6;
+  for (int v = 0; v < 256; ++v) {
+    request.blank_codes[v] = request.blank_given && (v ^ (flags >> 3)) % 5 == 0;
+  }
+  advice::advise_screen(advice::files_of(colors, screen), request, base, scratch, advice_out);
+  const advice::screen_advice& out = advice_out;
+  const std::size_t now = out.rle3_bits;
   changed = colors;
-  check(base.rle3_bits == encoded_size(screen), "the base size");
+  check(now == encoded_size(screen) && now == base.rle3_bits, "the size now", now);
 
-  advice::charge_cells(base, charges);
-  double sum = 0;
-  for (const double charge : charges) sum += charge;
-  const double expected = base.bit_count == 0 ? 0.0 : static_cast<double>(base.rle3_bits);
-  check(std::fabs(sum - expected) < 1e-6, "charges do not add up to the size", base.rle3_bits);
+  // The charges, against the model's.
+  model::encode_screen(colors, screen, modelled);
+  check(modelled.code_size == now, "the model's size", modelled.code_size, now);
+  model_charges();
+  for (std::size_t c = 0; c < charges.size(); ++c) {
+    check(std::fabs(charges[c] - out.charges[c]) < 1e-9, "a cell's charge", c);
+  }
 
-  // Cells and colours drawn from the input, so that the fuzzer steers them.
+  // Each list: in order, its totals, each entry the size of its encoding.
+  auto keeps = [&](std::size_t cell) { return out.blank[cell]; };
+  auto all_blank = [&](std::uint8_t v) {
+    for (std::size_t c = 0; c < colors.size(); ++c) {
+      if (colors[c] == v && !keeps(c)) return false;
+    }
+    return true;
+  };
+  auto check_totals = [&](std::size_t listed, std::size_t saving, const char* what) {
+    check(listed <= TOP && listed <= saving && (listed == TOP || listed == saving), what, listed,
+          saving);
+  };
+  check_totals(out.recoloring_count, out.saving_recolorings, "recoloring totals");
+  for (std::size_t i = 0; i < out.recoloring_count; ++i) {
+    const advice::recoloring& r = out.recolorings[i];
+    changed = colors;
+    std::replace(changed.begin(), changed.end(), r.from, r.to);
+    check(r.rle3_bits == encoded_size(screen) && r.rle3_bits < now &&
+              r.saves == static_cast<std::int64_t>(now - r.rle3_bits),
+          "a recoloring", r.from, r.to);
+    check(r.keeps_look == (request.blank_given && all_blank(r.from)), "a recoloring's look");
+    check(!request.keep_look || r.keeps_look, "--keep-look lists a recoloring that shows");
+    if (i > 0) {
+      const advice::recoloring& p = out.recolorings[i - 1];
+      check(p.saves > r.saves ||
+                (p.saves == r.saves && (p.from < r.from || (p.from == r.from && p.to < r.to))),
+            "the recolorings' order", i);
+    }
+  }
+  check_totals(out.blank_recoloring_count, out.saving_blank_recolorings, "blank totals");
+  for (std::size_t i = 0; i < out.blank_recoloring_count; ++i) {
+    const advice::recoloring& r = out.blank_recolorings[i];
+    changed = colors;
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+      if (keeps(c) && changed[c] == r.from) changed[c] = r.to;
+    }
+    check(request.blank_given && r.rle3_bits == encoded_size(screen) && r.rle3_bits < now,
+          "a blank recoloring", r.from, r.to);
+  }
+  check_totals(out.swap_count, out.saving_swaps, "swap totals");
+  for (std::size_t i = 0; i < out.swap_count; ++i) {
+    const advice::color_swap& w = out.swaps[i];
+    changed = colors;
+    for (std::uint8_t& c : changed) c = c == w.a ? w.b : c == w.b ? w.a : c;
+    check(w.a < w.b && w.b < advice::ADVICE_COLOR_COUNT && w.rle3_bits == encoded_size(screen) &&
+              w.rle3_bits < now,
+          "a swap", w.a, w.b);
+    if (i > 0) {
+      const advice::color_swap& p = out.swaps[i - 1];
+      check(p.saves > w.saves || (p.saves == w.saves && (p.a < w.a || (p.a == w.a && p.b < w.b))),
+            "the swaps' order", i);
+    }
+  }
+  check_totals(out.cell_change_count, out.saving_cell_changes, "cell change totals");
+  for (std::size_t i = 0; i < out.cell_change_count; ++i) {
+    const advice::cell_change& e = out.cell_changes[i];
+    changed = colors;
+    changed[e.cell] = e.to;
+    check(e.rle3_bits == encoded_size(screen) && e.rle3_bits < now && e.from == colors[e.cell],
+          "a cell change", e.cell, e.to);
+    check(e.keeps_look == keeps(e.cell) && (!request.keep_look || e.keeps_look),
+          "a cell change's look", e.cell);
+    if (i > 0) {
+      const advice::cell_change& p = out.cell_changes[i - 1];
+      check(p.saves > e.saves ||
+                (p.saves == e.saves && (p.cell < e.cell || (p.cell == e.cell && p.to < e.to))),
+            "the cell changes' order", i);
+    }
+  }
+
+  // A few cells drawn from the input: every target worked out alone agrees
+  // with the cell's 16 at once; none that the list leaves out beats it; the
+  // cell's best change is its best; and one target against its encoding.
   std::uint32_t random = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) random = (random ^ data[i]) * 16777619u;
   auto next = [&random]() {
     random = random * 1664525u + 1013904223u;
     return random >> 8;
   };
-  // A colour 0 to 15, or now and then 0xFF, which takes a cell out of the
-  // walks' cycle or, for a recolouring, puts cells in.
-  auto next_color = [&next]() {
-    const std::uint32_t n = next() % (advice::ADVICE_COLOR_COUNT + 1);
-    return static_cast<std::uint8_t>(n == advice::ADVICE_COLOR_COUNT ? scan::SENTINEL_BYTE : n);
-  };
-  for (int n = 0; n < 64; ++n) {
+  for (int n = 0; n < 3; ++n) {
     const std::size_t cell = next() % scan::CELL_COUNT;
-    const auto to = next_color();
+    std::array<std::size_t, advice::ADVICE_COLOR_COUNT> sizes;
+    advice::sizes_with_cell(base, scratch, cell, sizes);
+    std::int64_t best = 0;
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      const auto t = static_cast<std::uint8_t>(to);
+      check(sizes[to] == advice::size_with_cell(base, scratch, cell, t), "a cell's 16 at once",
+            cell, t);
+      const std::int64_t saves =
+          static_cast<std::int64_t>(now) - static_cast<std::int64_t>(sizes[to]);
+      if (request.keep_look && !keeps(cell)) continue;
+      best = std::max(best, saves);
+      if (saves <= 0 || out.cell_change_count < TOP) continue;
+      const advice::cell_change& worst = out.cell_changes[TOP - 1];
+      const bool listed =
+          std::any_of(out.cell_changes.begin(), out.cell_changes.begin() + TOP,
+                      [&](const advice::cell_change& e) { return e.cell == cell && e.to == t; });
+      check(
+          listed || saves < worst.saves ||
+              (saves == worst.saves && (cell > worst.cell || (cell == worst.cell && t > worst.to))),
+          "a cell change better than the listed left out", cell, t);
+    }
+    check(out.best_saves[cell] == best, "a cell's best saving", cell);
+    const auto to = static_cast<std::uint8_t>(next() % advice::ADVICE_COLOR_COUNT);
     changed = colors;
     changed[cell] = to;
-    check(advice::size_with_cell(base, scratch, cell, to) == encoded_size(screen),
-          "a cell change differs from its encoding", cell, to);
+    check(sizes[to] == encoded_size(screen), "a cell change differs from its encoding", cell, to);
   }
-  for (int n = 0; n < 8; ++n) {
-    const std::uint8_t from = colors[next() % scan::CELL_COUNT];
-    const auto to = next_color();
-    changed = colors;
-    for (std::uint8_t& c : changed) c = c == from ? to : c;
-    check(advice::size_with_recoloring(base, scratch, from, to) == encoded_size(screen),
-          "a recolouring differs from its encoding", from, to);
+
+  // The three forms, whole.
+  const std::size_t text_size = advice::format_advice_text(out, text);
+  char size_text[32];
+  std::snprintf(size_text, sizeof size_text, "%zu", now);
+  check(text_size > 0 && text_size < text.size() &&
+            std::string_view(text.data(), text_size).find(size_text) != std::string_view::npos,
+        "the text names the size");
+  const std::size_t json_size = advice::format_advice_json(out, text);
+  check(json_size > 0 && json_size < text.size(), "the JSON fits");
+  const std::string_view json(text.data(), json_size);
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      check(--depth >= 0, "the JSON closes what it did not open", i);
+    }
+  }
+  check(depth == 0 && !in_string, "the JSON closes all it opens");
+  const std::size_t svg_size = advice::format_advice_svg(out, svg);
+  const std::string_view picture(svg.data(), svg_size);
+  check(svg_size > 0 && svg_size < svg.size() && picture.starts_with("<?xml") &&
+            picture.find("\n<svg ") != std::string_view::npos && picture.ends_with("</svg>\n"),
+        "the SVG is whole");
+  // The JSON's charges, row by row, are the SVG's, cell by cell.
+  static std::array<double, scan::CELL_COUNT + 1> from_json;
+  static std::array<double, scan::CELL_COUNT + 1> from_svg;
+  const std::size_t at = json.find("\"charges\": [");
+  check(at != std::string_view::npos, "the JSON has charges");
+  std::size_t json_charges = 0;
+  const char* p = json.data() + at + std::strlen("\"charges\": [");
+  while (json_charges < scan::CELL_COUNT) {
+    while (*p == ' ' || *p == '\n' || *p == '[' || *p == ',' || *p == ']') ++p;
+    char* end = nullptr;
+    from_json[json_charges] = std::strtod(p, &end);
+    if (end == p) break;
+    ++json_charges;
+    p = end;
+  }
+  check(json_charges == scan::CELL_COUNT, "the JSON's charges", json_charges);
+  check(numbers_after(picture, "data-charge=\"", from_svg.data(), from_svg.size()) ==
+            static_cast<std::size_t>(scan::CELL_COUNT),
+        "a data-charge for each cell");
+  for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+    check(from_json[c] == from_svg[c] && from_json[c] == out.charges[c], "a charge in the forms",
+          c);
   }
   return 0;
 }

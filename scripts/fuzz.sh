@@ -76,9 +76,23 @@ with_byte "$planes/only-cell-zero-left" 0 006 >"$planes/only-cell-zero-taken"
 with_byte "$planes/only-cell-zero-left" 0 137 >"$planes/only-marker-left"
 encode_seed only-cell-zero-taken "$planes/only-cell-zero-taken" "$planes/only-marker-left"
 
+# A 0xFF in the last cell of each stride's walk, which only that walk's
+# last visit reaches: the one case where a walk goes round again from its
+# very last step.
+for stride in 1 39 974 487 513 713 437 577 466; do
+  position=0
+  for ((visits = 1; visits < 1000; )); do
+    position=$(((position + stride) % 1013))
+    ((position < 1000)) && visits=$((visits + 1))
+  done
+  with_byte examples/colors.bin "$position" 377 >"$planes/colors-last-of-$stride"
+  encode_seed "sentinel-last-of-stride-$stride" "$planes/colors-last-of-$stride" examples/screen.bin
+done
+
 # The advisor on each of these planes too: walks that go round again, the
 # degenerate walks of one stop, a character plane that follows the colours.
-for seed in "$work"/encode/sentinel-only-at-* "$work"/encode/only-cell-zero-*; do
+for seed in "$work"/encode/sentinel-only-at-* "$work"/encode/sentinel-last-of-* \
+  "$work"/encode/only-cell-zero-*; do
   { printf '\000'; cat "$seed"; } >"$work/advise/$(basename "$seed")"
 done
 
