@@ -1024,4 +1024,19 @@ TEST_F(EncoderRun, SaysWhenItCannotTellWhetherARunHasEnded) {
   EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
 }
 
+// A closed standard error gets the null device, so that no file opened
+// later takes its number and the run's messages: here the lock file, seen
+// through a second name of it.
+TEST_F(EncoderRun, WritesNoMessageIntoAFileWhereStandardErrorWasClosed) {
+  use_fixture("sample");
+  fs::remove(folder.path() / "colors.bin");  // a run that fails, and says so
+  write_file(folder.path() / "bits.lock", "");
+  fs::create_hard_link(folder.path() / "bits.lock", folder.path() / "lock-seen");
+  run_options options;
+  options.arguments = {"-c", "exec 2>&-; exec \"$0\"", ENCODER};
+  const auto result = run_program("/bin/sh", folder.path(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(read_file(folder.path() / "lock-seen").find("screen-encoder"), std::string::npos);
+}
+
 }  // namespace

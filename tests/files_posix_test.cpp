@@ -155,7 +155,12 @@ TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
   if (zombie == 0) {
     _exit(0);
   }
-  usleep(100000);  // exited, not reaped: kill(pid, 0) still succeeds
+  usleep(100000);              // exited, not reaped: kill(pid, 0) still succeeds
+  const pid_t other = fork();  // another process, which runs until it is killed
+  if (other == 0) {
+    pause();
+    _exit(0);
+  }
   const pid_t self = getpid();
   const struct {
     const char* what;
@@ -169,6 +174,11 @@ TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
       {"a live process under a reused id",
        std::to_string(self) + "-" + hex(start_time_of(self) + 1) + "-0123456789abcdef", true},
       {"a live process, by the name of the version before", "1-0123456789abcdef", false},
+      {"another live process",
+       std::to_string(other) + "-" + hex(start_time_of(other)) + "-0123456789abcdef", false},
+      {"another live process under a reused id",
+       std::to_string(other) + "-" + hex(start_time_of(other) + 1) + "-0123456789abcdef", true},
+      {"process id 0, which no process has", "0-1-0123456789abcdef", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,7 +194,7 @@ TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
   // and recovery says whose it is. (This process's own id is told by its
   // start time, which it knows.)
   for (const auto& c : cases) {
-    if (c.id.starts_with(std::to_string(self) + "-")) continue;
+    if (c.id.starts_with(std::to_string(self) + "-") || c.id.starts_with("0-")) continue;
     SCOPED_TRACE(std::string(c.what) + ", /proc hidden");
     temp_folder folder;
     write_file(folder.path() / "bits", "1");
@@ -199,6 +209,35 @@ TEST(FileLayerPosix, RecoveryTellsGoneProcessesFromLiveOnes) {
     EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of("0"));
   }
   waitpid(zombie, nullptr, 0);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+}
+
+// Recovery acts on proof alone: a staged rle3 beside a pair that agrees
+// changes nothing, and one whose runs give the bits but whose stream then
+// breaks off or holds a stray byte proves nothing.
+TEST(FileLayerPosix, RecoveryTakesOnlyWhatTheFilesProve) {
+  const std::string gone = "rle3.tmp1000000000-1-0123456789abcdef";
+  const struct {
+    const char* what;
+    std::string present_rle3;
+    std::string staged;
+  } cases[] = {
+      {"a pair that agrees", rle3_of("1"), rle3_of("1")},
+      {"a stream with a stray byte after the codes", rle3_of("0"), rle3_of("1") + "x"},
+      {"a stream that breaks off in a code", rle3_of("0"), rle3_of("1") + "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_folder folder;
+    write_file(folder.path() / "bits", "1");
+    write_file(folder.path() / "rle3", c.present_rle3);
+    write_file(folder.path() / gone, c.staged);
+    const files::recovery_result recovered = recover_in(folder.path());
+    EXPECT_EQ(recovered.finished, 0);
+    EXPECT_EQ(read_file(folder.path() / "rle3"), c.present_rle3);
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"bits", "rle3"}));
+  }
 }
 
 int changes_left = 0;
@@ -496,6 +535,22 @@ TEST(FileLayerPosix, FollowsNoLinkAnotherUserPlantedInAStickyFolder) {
   // Not sticky: the folder's owner has let others plant what they like.
   fs::permissions(shared.path(), static_cast<fs::perms>(0777));
   EXPECT_EQ(files::read_file_start(link.c_str(), buffer, size), 0);
+}
+
+// A file whose write fails is closed all the same: a run that goes on
+// (the commit after a failed copy, say) has no descriptor less.
+TEST(FileLayerPosix, ClosesAFileWhoseWriteFailed) {
+  temp_folder folder;
+  auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  static files::staged_file staged;
+  const auto before = open_descriptors();
+  files::test_faults.zero_writes = 1;
+  EXPECT_EQ(files::stage_file((folder.path() / "bits").c_str(), {"new bits", 8}, staged), EIO);
+  files::test_faults = {};
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -242,6 +242,22 @@ TEST_F(FileLayer, CopiesTheOldFirstFileWhereItCannotBeLinked) {
   }
 }
 
+// A copy of the old bits that fails part way is removed: no partial old
+// file is left to be taken for one.
+TEST_F(FileLayer, RemovesACopyOfTheOldFirstFileThatFailed) {
+  write_file(bits_path, "old bits");
+  write_file(rle3_path, "old rle3");
+  stage_both();
+  files::test_faults.backup_error = EPERM;  // as fs.protected_hardlinks refuses
+  files::test_faults.zero_writes = 1;       // the copy's write takes nothing
+  files::test_faults.second_replace_error = EACCES;
+  const files::commit_result committed = files::commit_pair(bits, rle3);
+  files::test_faults = {};
+  EXPECT_EQ(committed.error, EACCES);
+  EXPECT_TRUE(committed.bits_left_new);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bits", "rle3"}));
+}
+
 TEST_F(FileLayer, StopsAtAWriteThatTakesNothing) {
   files::test_faults.zero_writes = 1;  // then the device would take the rest
   EXPECT_EQ(files::stage_file(bits_path.c_str(), bytes_of("new bits"), bits), EIO);
