@@ -545,6 +545,9 @@ TEST_F(FileLayer, TellsOfAStoppedCommitAndChangesNothing) {
   } cases[] = {
       {"a commit stopped between its renames", "1111", rle3_of("0"), rle3_of("1111"), true},
       {"stale names beside a pair that agrees", "0", rle3_of("0"), rle3_of("1111"), false},
+      // Both files of a run staged, neither renamed: its rle3 codes its own
+      // staged bits, not the bits in place, and commits nothing.
+      {"an uncommitted run beside a torn pair", "0", rle3_of("1"), rle3_of("1111"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
