@@ -528,13 +528,14 @@ void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::siz
   // A target's edits are those size_with_cell spells out: in each pass
   // from the first that meets the cell both ways to the last that meets it
   // at all, the cell's bit and the pass's block of later '0's, then behind
-  // a short screen.bin the character pass's. A target whose colour a later
-  // pass takes than the cell's: a flip where the cell's is taken, a '0' put
-  // in each pass after, and a '1' where the new colour is taken. All these
-  // targets' edits begin alike, so a tally of each start serves each one.
-  // A target taken earlier: a flip where it is taken, then the cell's bit
-  // deleted in each pass up to its own colour's; these all end alike, so a
-  // tally kept backwards from the end serves each one.
+  // a short screen.bin the character pass's. A target taken by a later
+  // pass than the cell's colour: a flip where the cell's colour is taken, a
+  // '0' put in each pass after, and a '1' where the target is taken. These
+  // targets' edits all begin alike, so one tally of the edits up to each
+  // pass serves them all. A target taken by an earlier pass: a flip where
+  // it is taken, then the cell's bit deleted in each pass up to its own
+  // colour's; these all end alike, so a tally kept backwards from the end
+  // serves them.
   const auto& position = base.bit_position[cell];
   const int from_pass = LAST_PASS[value];
   const int met = std::min(from_pass, scan::COLOR_PASS_COUNT);
