@@ -459,6 +459,60 @@ struct edit_tally {
   }
 };
 
+// sizes_with_cell for a cell other than cell 0 that holds SENTINEL_BYTE:
+// set to any colour 0 to 15 it joins every walk's cycle. In each pass it
+// gets a first bit where the colour is met ('0' in the passes before the
+// one that takes it, '1' in that one) and the pass's block of later '0's
+// takes the length of the cycle with the cell in, yielding a '0' at each
+// visit or nothing. All of these but the '1' lengthen or shorten a run; the
+// passes before the target's are alike for every target, so one tally of
+// them up to each pass serves all 16.
+void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
+                         std::array<std::size_t, ADVICE_COLOR_COUNT>& sizes) {
+  const auto& position = base.bit_position[cell];
+  // How much longer each pass's block gets with the cell in, meeting it as
+  // a colour it passes (5, which no pass takes) or not at all (0).
+  auto block_change = [&](int k, std::uint8_t as) {
+    return static_cast<std::int64_t>(zeros_with_cycle_changed(base, k, cell, as)) -
+           static_cast<std::int64_t>(base.later_zeros[k]);
+  };
+  std::array<std::int64_t, scan::COLOR_PASS_COUNT + 1> unmet{};
+  std::array<edit_tally, scan::COLOR_PASS_COUNT + 1> passed_up_to;
+  edit_tally passed;
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    unmet[k] = block_change(k, 0);
+    passed.lengthen<true>(base, position[k], zero_run(base, position[k]), 1);
+    passed.later_zeros<true>(base, k, block_change(k, 5));
+    passed_up_to[k] = passed;
+  }
+  for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+    const int to_pass = LAST_PASS[to];
+    edit_tally tally = passed_up_to[std::min(std::max(to_pass - 1, 0), scan::COLOR_PASS_COUNT)];
+    if (to_pass == 0) tally = edit_tally{};
+    if (to_pass >= 1 && to_pass <= scan::COLOR_PASS_COUNT) {
+      tally.alone<true>(base, position[to_pass],
+                        lone_edit_change(base, {position[to_pass], INSERT, 1, 1}));
+      for (int k = to_pass; k <= scan::COLOR_PASS_COUNT; ++k) {
+        tally.later_zeros<true>(base, k, unmet[k]);
+      }
+    } else if (to_pass == 0) {
+      for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) tally.later_zeros<true>(base, k, unmet[k]);
+    }
+    if (cell >= base.screen_size) {
+      // The character plane holds what the colour passes leave: 0 or 5.
+      const std::uint8_t left = LEFTOVER[to];
+      const int k = scan::CHARACTER_PASS;
+      if (character_meeting(left) == PASSED) {
+        tally.lengthen<true>(base, position[k], zero_run(base, position[k]), 1);
+      }
+      tally.later_zeros<true>(base, k, block_change(k, left));
+    }
+    const std::size_t size = tally.size(base);
+    sizes[to] =
+        size != 0 ? size : size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
+  }
+}
+
 }  // namespace
 
 std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
@@ -519,6 +573,10 @@ std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, st
 void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
                      std::array<std::size_t, ADVICE_COLOR_COUNT>& sizes) {
   const std::uint8_t value = base.colors[cell];
+  if (base.method == advice_method::incremental && value == scan::SENTINEL_BYTE && cell != 0) {
+    sizes_joining_cycle(base, scratch, cell, sizes);
+    return;
+  }
   if (base.method == advice_method::reencode || value == scan::SENTINEL_BYTE) {
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       sizes[to] = size_with_cell(base, scratch, cell, static_cast<std::uint8_t>(to));
