@@ -397,6 +397,11 @@ struct edit_tally {
   bool told = true;
   int change = 0;
   std::size_t run = NO_RUN;  // the run being made longer or shorter
+  // The piece of it that the edits are in, [piece_start, piece_end) in the
+  // base stream, once a bit put inside has split it, and the bits it has
+  // gained (below 0: lost).
+  std::size_t piece_start = 0;
+  std::size_t piece_end = 0;
   int longer = 0;
   // The edge towards the next edit: forward, the place past the last one,
   // where size_after looks for the next one's runs; backwards, the first
@@ -404,13 +409,23 @@ struct edit_tally {
   std::size_t edge = 0;
   bool edge_alone = false;
 
-  void code_run(const advice_base& base) {
+  void code_run() {
     if (run == NO_RUN) return;
-    const int length = run_length(base, run);
-    told = told && length + longer > 0;
-    change += code_size(static_cast<std::size_t>(std::max(length + longer, 0))) -
-              code_size(static_cast<std::size_t>(length));
+    const int length = static_cast<int>(piece_end - piece_start) + longer;
+    told = told && length > 0;
+    change += code_size(static_cast<std::size_t>(std::max(length, 0)));
     run = NO_RUN;
+  }
+  // Goes on in `of_run`: its code no longer counts as it was.
+  void touch(const advice_base& base, std::size_t of_run) {
+    told = told && of_run != NO_RUN;
+    if (of_run == run || of_run == NO_RUN) return;
+    code_run();
+    run = of_run;
+    piece_start = base.run_start[run];
+    piece_end = base.run_start[run + 1];
+    change -= code_size(piece_end - piece_start);
+    longer = 0;
   }
   // The edit at q, whose runs end at `after` (q + 1, or past the bits it
   // deletes), next to the edge.
@@ -427,19 +442,47 @@ struct edit_tally {
   template <bool FORWARD>
   void lengthen(const advice_base& base, std::size_t q, std::size_t of_run, int more) {
     meet<FORWARD>(base, q, q + static_cast<std::size_t>(more < 0 ? -more : 1), false);
-    told = told && of_run != NO_RUN;
-    if (of_run != run) {
-      code_run(base);
-      run = of_run;
-      longer = 0;
-    }
+    touch(base, of_run);
     longer += more;
   }
   template <bool FORWARD>
   void alone(const advice_base& base, std::size_t q, int its_change) {
     meet<FORWARD>(base, q, q + 1, true);
-    code_run(base);
+    code_run();
     change += its_change;
+  }
+  // One bit put in (`edit` an INSERT of one) or flipped (a FLIP). Inside a
+  // run of the other bit it splits the run: the piece on the side already
+  // tallied is coded, then the bit's own run, and the tally goes on in the
+  // piece on the other side. Anywhere else it joins a neighbour, and counts
+  // by what it does alone.
+  template <bool FORWARD>
+  void put_bit(const advice_base& base, const bit_edit& edit) {
+    const std::size_t q = edit.position;
+    const std::uint8_t kind = edit.kind;
+    const std::size_t r = base.run_of[kind == FLIP ? q : q - 1];
+    const bool inside = kind == FLIP
+                            ? q > base.run_start[r] && q + 1 < base.run_start[r + 1]
+                            : q <= base.bit_count && base.run_of[q] == r && (r & 1) != edit.bit;
+    if (!inside) {
+      alone<FORWARD>(base, q, lone_edit_change(base, edit));
+      return;
+    }
+    meet<FORWARD>(base, q, q + 1, false);
+    touch(base, r);
+    const std::size_t skipped = kind == FLIP ? 1 : 0;
+    if (FORWARD) {
+      const int left = static_cast<int>(q - piece_start) + longer;
+      told = told && left > 0;
+      change += code_size(static_cast<std::size_t>(std::max(left, 0))) + code_size(1);
+      piece_start = q + skipped;
+    } else {
+      const int right = static_cast<int>(piece_end - q - skipped) + longer;
+      told = told && right > 0;
+      change += code_size(static_cast<std::size_t>(std::max(right, 0))) + code_size(1);
+      piece_end = q;
+    }
+    longer = 0;
   }
   // Pass k's block of later '0's `more` longer, or shorter.
   template <bool FORWARD>
@@ -454,7 +497,7 @@ struct edit_tally {
   }
   // The size, once every edit is in, or 0 where it cannot be told.
   std::size_t size(const advice_base& base) {
-    code_run(base);
+    code_run();
     return told ? static_cast<std::size_t>(static_cast<std::int64_t>(base.rle3_bits) + change) : 0;
   }
 };
@@ -490,8 +533,7 @@ void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std:
     edit_tally tally = passed_up_to[std::min(std::max(to_pass - 1, 0), scan::COLOR_PASS_COUNT)];
     if (to_pass == 0) tally = edit_tally{};
     if (to_pass >= 1 && to_pass <= scan::COLOR_PASS_COUNT) {
-      tally.alone<true>(base, position[to_pass],
-                        lone_edit_change(base, {position[to_pass], INSERT, 1, 1}));
+      tally.put_bit<true>(base, {position[to_pass], INSERT, 1, 1});
       for (int k = to_pass; k <= scan::COLOR_PASS_COUNT; ++k) {
         tally.later_zeros<true>(base, k, unmet[k]);
       }
@@ -601,9 +643,6 @@ void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::siz
     return static_cast<std::int64_t>(base.later_visits[k][cell]) *
            ((to_pass > k ? 1 : 0) - (from_pass > k ? 1 : 0));
   };
-  auto lone = [&](int k, std::uint8_t kind) {
-    return lone_edit_change(base, {position[k], kind, std::uint8_t{1}, 1});
-  };
   const bool behind = cell >= base.screen_size;
   // The character pass's edits of a target whose colour leaves `left` there.
   // Taken forward, the edits go after the colour passes'; backwards, before.
@@ -617,12 +656,20 @@ void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::siz
     bit_edit edit;
     const bool bit =
         add_first_bit(position[k], was != NOT_MET, was, will != NOT_MET, will, &edit) != &edit;
+    auto add_bit = [&]<bool FORWARD>() {
+      if (!bit) return;
+      if (edit.kind == DELETE) {
+        tally.lengthen<FORWARD>(base, edit.position, base.run_of[edit.position], -1);
+      } else {
+        tally.put_bit<FORWARD>(base, edit);
+      }
+    };
     if (forward) {
-      if (bit) tally.alone<true>(base, edit.position, lone_edit_change(base, edit));
+      add_bit.template operator()<true>();
       tally.later_zeros<true>(base, k, zeros);
     } else {
       tally.later_zeros<false>(base, k, zeros);
-      if (bit) tally.alone<false>(base, edit.position, lone_edit_change(base, edit));
+      add_bit.template operator()<false>();
     }
   };
 
@@ -633,7 +680,7 @@ void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::siz
   for (int k = first_up; k <= scan::COLOR_PASS_COUNT; ++k) {
     starts[k - 1] = up;
     if (k == from_pass) {
-      up.alone<true>(base, position[k], lone(k, FLIP));
+      up.put_bit<true>(base, {position[k], FLIP, 0, 1});
     } else {
       up.lengthen<true>(base, position[k], zero_run(base, position[k]), 1);
     }
@@ -659,7 +706,7 @@ void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::siz
     } else if (to_pass > from_pass) {
       edit_tally tally = starts[std::min(to_pass, scan::COLOR_PASS_COUNT + 1) - 1];
       if (to_pass <= scan::COLOR_PASS_COUNT) {
-        tally.alone<true>(base, position[to_pass], lone(to_pass, INSERT));
+        tally.put_bit<true>(base, {position[to_pass], INSERT, 1, 1});
       }
       add_character_pass(tally, LEFTOVER[to], true);
       size = tally.size(base);
@@ -667,7 +714,7 @@ void sizes_with_cell(const advice_base& base, what_if_scratch& scratch, std::siz
       edit_tally tally = ends[to_pass + 1];
       if (to_pass >= 1) {
         tally.later_zeros<false>(base, to_pass, later(to_pass, to_pass));
-        tally.alone<false>(base, position[to_pass], lone(to_pass, FLIP));
+        tally.put_bit<false>(base, {position[to_pass], FLIP, 1, 1});
       }
       size = tally.size(base);
     } else {
