@@ -85,11 +85,11 @@ int main() {
     char message[160];
     std::snprintf(message, sizeof message,
                   "the file system has no file locks; locking the folder by creating %s",
-                  lock.name);
+                  lock.name());
     files::report_message(PROGRAM, message);
   }
   if (lock.error != 0) {
-    files::report_error(PROGRAM, "cannot lock the current folder: cannot create", lock.name,
+    files::report_error(PROGRAM, "cannot lock the current folder: cannot create", lock.name(),
                         lock.error);
     return program::TROUBLE;
   }
@@ -99,12 +99,12 @@ int main() {
       std::snprintf(message, sizeof message,
                     "cannot lock the current folder: run %s has held %s for %d seconds; "
                     "nothing was changed",
-                    lock.holder, lock.name, files::LOCK_PATIENCE_MS / 1000);
+                    lock.holder, lock.name(), files::LOCK_PATIENCE_MS / 1000);
     } else {
       std::snprintf(message, sizeof message,
                     "cannot lock the current folder: another run has held %s for %d seconds; "
                     "nothing was changed",
-                    lock.name, files::LOCK_PATIENCE_MS / 1000);
+                    lock.name(), files::LOCK_PATIENCE_MS / 1000);
     }
     files::report_message(PROGRAM, message);
     return program::TROUBLE;

@@ -33,13 +33,15 @@ inline constexpr const char* LOCK_FILE = "bits.lock";
 
 // What lock_working_folder() got.
 struct folder_lock {
-  bool held = false;             // the run has the folder to itself among the user's runs
-  int error = 0;                 // why the lock could not be taken, or 0
-  bool stood_in = false;         // LOCK_FILE was not the user's own file: `own_name` was locked
-  bool exclusive = false;        // the file system has no flock: the lock is the file's creation
-  const char* name = LOCK_FILE;  // the lock file locked, or that could not be
-  char own_name[64] = {};        // LOCK_FILE.<user id>, the name this user's runs use instead
-  char holder[64] = {};          // when the wait ran out, the run id of the run that held it
+  bool held = false;       // the run has the folder to itself among the user's runs
+  int error = 0;           // why the lock could not be taken, or 0
+  bool stood_in = false;   // LOCK_FILE was not the user's own file: `own_name` was locked
+  bool exclusive = false;  // the file system has no flock: the lock is the file's creation
+  char own_name[64] = {};  // LOCK_FILE.<user id>, the name this user's runs use instead
+  char holder[64] = {};    // when the wait ran out, the run id of the run that held it
+
+  // The lock file locked, or that could not be.
+  const char* name() const { return stood_in ? own_name : LOCK_FILE; }
 };
 
 // Waits until no other run of this user in the current folder holds its

@@ -73,7 +73,6 @@ folder_lock lock_working_folder(void (*waiting)(const char* holder)) {
   }
   lock.stood_in = state.stood_in;
   lock.exclusive = state.exclusive;
-  lock.name = state.stood_in ? lock.own_name : LOCK_FILE;
   std::memcpy(lock.holder, state.holder, sizeof lock.holder);
   return lock;
 }
