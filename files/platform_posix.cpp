@@ -276,14 +276,18 @@ int lock_working_folder(const char* name, const char* own_name, const char* own_
 }
 
 void unlock_working_folder() {
-  if (lock_fd < 0) {
+  // Forgotten first: a signal's cleanup that comes in between must not
+  // remove the name again, which by then may be the next holder's file.
+  const int fd = lock_fd;
+  if (fd < 0) {
     return;
   }
-  // Removed first: whoever gets the lock of the file afterwards sees that it
-  // has lost its name and takes the lock of the next.
-  unlink(lock_name);
-  close(lock_fd);
   lock_fd = -1;
+  // Removed before it is let go: whoever gets the lock of the file
+  // afterwards sees that it has lost its name and takes the lock of the
+  // next.
+  unlink(lock_name);
+  close(fd);
 }
 
 int list_folder(void (*visit)(const char* name, void* context), void* context) {

@@ -164,7 +164,7 @@ void release_fatal_events() {
 namespace {
 
 // The folder's mutex while this process owns it.
-HANDLE lock_mutex = nullptr;
+HANDLE volatile lock_mutex = nullptr;
 
 }  // namespace
 
@@ -219,14 +219,15 @@ int lock_working_folder(const char* /*name*/, const char* /*own_name*/, const ch
 }
 
 void unlock_working_folder() {
-  if (lock_mutex == nullptr) {
+  // Taken at once, so that the console-event thread and the main thread
+  // never both close it. From the console-event thread the release does
+  // nothing, which the end of the process then does.
+  const HANDLE mutex = InterlockedExchangePointer(&lock_mutex, nullptr);
+  if (mutex == nullptr) {
     return;
   }
-  // From the console-event thread this releases nothing, which the end of
-  // the process then does.
-  ReleaseMutex(lock_mutex);
-  CloseHandle(lock_mutex);
-  lock_mutex = nullptr;
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
 }
 
 int list_folder(void (*visit)(const char* name, void* context), void* context) {
