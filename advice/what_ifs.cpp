@@ -484,15 +484,17 @@ struct edit_tally {
     }
     longer = 0;
   }
-  // Pass k's block of later '0's `more` longer, or shorter.
+  // Pass k's block of later '0's `more` longer, or shorter: the edit
+  // add_later_zeros makes, which only lengthens or shortens a run of '0's.
   template <bool FORWARD>
   void later_zeros(const advice_base& base, int k, std::int64_t more) {
-    const std::size_t end = base.origins.pass_start[k + 1] + 1;
-    if (more > 0) {
-      lengthen<FORWARD>(base, end, zero_run(base, end), static_cast<int>(more));
-    } else if (more < 0) {
-      const std::size_t q = end - static_cast<std::size_t>(-more);
-      lengthen<FORWARD>(base, q, base.run_of[q], static_cast<int>(more));
+    bit_edit edit;
+    if (add_later_zeros(base, k, more, &edit) == &edit) return;
+    const std::size_t q = edit.position;
+    if (edit.kind == INSERT) {
+      lengthen<FORWARD>(base, q, zero_run(base, q), edit.count);
+    } else {
+      lengthen<FORWARD>(base, q, base.run_of[q], -edit.count);
     }
   }
   // The size, once every edit is in, or 0 where it cannot be told.
@@ -529,16 +531,15 @@ void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std:
     passed_up_to[k] = passed;
   }
   for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
+    // Met by the passes before the one that takes it (every pass for 5, no
+    // pass for 0), which meets it as a '1'; the passes after meet nothing.
     const int to_pass = LAST_PASS[to];
-    edit_tally tally = passed_up_to[std::min(std::max(to_pass - 1, 0), scan::COLOR_PASS_COUNT)];
-    if (to_pass == 0) tally = edit_tally{};
+    edit_tally tally = to_pass >= 1 ? passed_up_to[to_pass - 1] : edit_tally{};
     if (to_pass >= 1 && to_pass <= scan::COLOR_PASS_COUNT) {
       tally.put_bit<true>(base, {position[to_pass], INSERT, 1, 1});
-      for (int k = to_pass; k <= scan::COLOR_PASS_COUNT; ++k) {
-        tally.later_zeros<true>(base, k, unmet[k]);
-      }
-    } else if (to_pass == 0) {
-      for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) tally.later_zeros<true>(base, k, unmet[k]);
+    }
+    for (int k = std::max(to_pass, 1); k <= scan::COLOR_PASS_COUNT; ++k) {
+      tally.later_zeros<true>(base, k, unmet[k]);
     }
     if (cell >= base.screen_size) {
       // The character plane holds what the colour passes leave: 0 or 5.
@@ -875,7 +876,7 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
   bit_edit* const edits = scratch.edits.data();
   bit_edit* end = edits;
   for (int k = 1; k <= ADVICE_PASSES; ++k) {
-    const bool character_pass = k == scan::CHARACTER_PASS;
+    const bool on_characters = k == scan::CHARACTER_PASS;
     const auto& start = base.value_start[k];
     // The changed values whose cells this pass meets otherwise, each a run
     // of cells in walk order; merged, they give the edits in stream order.
@@ -887,8 +888,8 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
     std::size_t run_count = 0;
     for (std::size_t i = 0; i < value_count; ++i) {
       const std::uint8_t v = values[i];
-      const std::uint8_t from = character_pass ? LEFTOVER[v] : v;
-      const std::uint8_t to = character_pass ? LEFTOVER[map[v]] : map[v];
+      const std::uint8_t from = on_characters ? LEFTOVER[v] : v;
+      const std::uint8_t to = on_characters ? LEFTOVER[map[v]] : map[v];
       if (meeting_in(k, from) != meeting_in(k, to) && start[v] != start[v + 1]) {
         runs[run_count++] = {start[v], start[v + 1], from, to};
       }
