@@ -34,16 +34,24 @@ pipeline::encoded_screen encoded;
 files::staged_file staged_bits;
 files::staged_file staged_rle3;
 
+// The run that holds the lock, as the messages name it: by its run id
+// where its lock file tells it.
+struct holder_words {
+  char text[96];
+  explicit holder_words(const char* holder) {
+    if (holder[0] != '\0') {
+      std::snprintf(text, sizeof text, "run %s", holder);
+    } else {
+      std::snprintf(text, sizeof text, "another run");
+    }
+  }
+};
+
 // Said once, when another run has held the folder for a while.
 void say_waiting(const char* holder) {
   char message[160];
-  if (holder[0] != '\0') {
-    std::snprintf(message, sizeof message, "waiting for run %s, which holds the current folder",
-                  holder);
-  } else {
-    std::snprintf(message, sizeof message,
-                  "waiting for another run, which holds the current folder");
-  }
+  std::snprintf(message, sizeof message, "waiting for %s, which holds the current folder",
+                holder_words(holder).text);
   files::report_message(PROGRAM, message);
 }
 
@@ -95,17 +103,10 @@ int main() {
   }
   if (!lock.held) {
     char message[256];
-    if (lock.holder[0] != '\0') {
-      std::snprintf(message, sizeof message,
-                    "cannot lock the current folder: run %s has held %s for %d seconds; "
-                    "nothing was changed",
-                    lock.holder, lock.name(), files::LOCK_PATIENCE_MS / 1000);
-    } else {
-      std::snprintf(message, sizeof message,
-                    "cannot lock the current folder: another run has held %s for %d seconds; "
-                    "nothing was changed",
-                    lock.name(), files::LOCK_PATIENCE_MS / 1000);
-    }
+    std::snprintf(message, sizeof message,
+                  "cannot lock the current folder: %s has held %s for %d seconds; nothing was "
+                  "changed",
+                  holder_words(lock.holder).text, lock.name(), files::LOCK_PATIENCE_MS / 1000);
     files::report_message(PROGRAM, message);
     return program::TROUBLE;
   }

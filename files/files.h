@@ -45,7 +45,7 @@ struct folder_lock {
 };
 
 // Waits until no other run of this user in the current folder holds its
-// lock, then holds it until unlock_working_folder() or the process ends,
+// lock, then holds it until the process ends,
 // so that runs in one folder take turns. No run goes on without it: the
 // wait ends after LOCK_PATIENCE_MS with held false, when the holder (its
 // run id in `holder`) is stuck or stopped. `waiting` is called once after
@@ -58,10 +58,6 @@ struct folder_lock {
 // caught; after a SIGKILL the next run takes the file it left.
 // platform.h tells each system's lock.
 folder_lock lock_working_folder(void (*waiting)(const char* holder));
-
-// Removes the lock file and lets the lock go: a run does so once its files
-// are in place.
-void unlock_working_folder();
 
 // How long lock_working_folder() waits for another holder: five seconds, as
 // runs take a few milliseconds.

@@ -43,16 +43,12 @@ void write_standard_error(const char* text) {
   (void)write_all(platform::STANDARD_ERROR, {text, std::strlen(text)});
 }
 
-}  // namespace
-
-namespace {
-
-// A run id's run has ended, as recovery judges it.
+// A lock file's holder has ended, as recovery judges a run.
 bool run_is_gone(const char* id) {
   long pid = 0;
   unsigned long long start_time = 0;
-  return parse_run_id(id, pid, start_time) && pid != platform::process_id() &&
-         process_liveness(pid, start_time) == platform::liveness::gone;
+  return parse_run_id(id, pid, start_time) &&
+         liveness_of_run(pid, start_time) == platform::liveness::gone;
 }
 
 }  // namespace
@@ -73,11 +69,10 @@ folder_lock lock_working_folder(void (*waiting)(const char* holder)) {
   }
   lock.stood_in = state.stood_in;
   lock.exclusive = state.exclusive;
+  static_assert(sizeof lock.holder == sizeof state.holder);
   std::memcpy(lock.holder, state.holder, sizeof lock.holder);
   return lock;
 }
-
-void unlock_working_folder() { platform::unlock_working_folder(); }
 
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                     std::size_t* whole_size, unsigned* mode) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "files.h"
+#include "platform.h"
 
 namespace files {
 
@@ -47,6 +48,12 @@ const char* run_id_of(const staged_file& staged);
 // part; or the version before's "<process id>-<16 hex digits>", with no
 // start time (0). Sets `pid` and `start_time`.
 bool parse_run_id(const char* text, long& pid, unsigned long long& start_time);
+
+// Whether the run of process `pid`, started at `start_time` (0: not known),
+// still runs, as this process judges it before it stages anything: its own
+// id with its own start time is this run; its own id otherwise an earlier
+// process's, gone; another id what the system tells of it.
+platform::liveness liveness_of_run(long pid, unsigned long long start_time);
 
 // Tells whether `entry` is "<file>.<tag><something>", and then where the
 // something, a run id or not, starts; else null.

@@ -114,14 +114,7 @@ bool is_leftover_of_stopped_run(recovery_state& state, const char* entry, const 
   if (id == nullptr || !parse_run_id(id, pid, start_time)) {
     return false;  // a name of someone else's that only looks like ours
   }
-  // This process has staged nothing yet, so a name with its own id and no
-  // start time, or another, is an earlier process's.
-  const bool this_process = pid == platform::process_id() && start_time != 0 &&
-                            start_time == platform::process_start_time();
-  const platform::liveness alive = this_process ? platform::liveness::running
-                                   : pid == platform::process_id()
-                                       ? platform::liveness::gone
-                                       : process_liveness(pid, start_time);
+  const platform::liveness alive = liveness_of_run(pid, start_time);
   // A staged file may be put in place, so it must be the name of a file of
   // its own; a kept old file shares its inode with the old pair's until the
   // first rename, and is only ever removed.

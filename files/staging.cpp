@@ -162,6 +162,14 @@ bool parse_run_id(const char* text, long& pid, unsigned long long& start_time) {
          read_hex(p, random) == RANDOM_DIGITS && *p == '\0';
 }
 
+platform::liveness liveness_of_run(long pid, unsigned long long start_time) {
+  if (pid != platform::process_id()) {
+    return process_liveness(pid, start_time);
+  }
+  const bool this_process = start_time != 0 && start_time == platform::process_start_time();
+  return this_process ? platform::liveness::running : platform::liveness::gone;
+}
+
 const char* id_after(const char* entry, const char* file, const char* tag) {
   const std::size_t length = std::strlen(file);
   if (std::strncmp(entry, file, length) != 0 || entry[length] != '.' ||

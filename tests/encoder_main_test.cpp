@@ -369,7 +369,7 @@ TEST_F(EncoderRun, GivesTheOutputsNoPermissionThatAnInputLacks) {
 // Holds the folder's lock as a run of the encoder would: a flock on the
 // lock file, which names the holder's run id. Closing `fd` lets it go.
 int hold_lock_file(const fs::path& folder, const std::string& holder) {
-  const int fd = open((folder / "bits.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open((folder / "bits.lock").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(flock(fd, LOCK_EX), 0);
   EXPECT_EQ(write(fd, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
@@ -432,23 +432,31 @@ TEST_F(EncoderRun, WaitsOnTheLockFileThatHasTheName) {
 TEST_F(EncoderRun, GivesUpAfterFiveSecondsOfAHeldLockAndChangesNothing) {
   use_fixture("ten-sixes");
   leave_old_outputs();
-  const std::string holder = "12345-abc-0123456789abcdef";
-  const int held = hold_lock_file(folder.path(), holder);
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = run();
-  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-  close(held);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "screen-encoder: waiting for run " + holder +
-                            ", which holds the current folder\n"
-                            "screen-encoder: cannot lock the current folder: run " +
-                            holder + " has held bits.lock for 5 seconds; nothing was changed\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(output("bits"), "old bits");
-  EXPECT_EQ(output("rle3"), "old rle3");
-  // Bounds of sense, not of speed: the wait is five seconds.
-  EXPECT_GT(waited.count(), 4.5);
-  EXPECT_LT(waited.count(), 8.0);
+  // A holder that wrote its run id is named by it; one whose lock file
+  // tells nothing (flock(1) on bits.lock, say) is another run.
+  const struct {
+    std::string id, named;
+  } cases[] = {{"12345-abc-0123456789abcdef", "run 12345-abc-0123456789abcdef"},
+               {"", "another run"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    const int held = hold_lock_file(folder.path(), c.id);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = run();
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+    close(held);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "screen-encoder: waiting for " + c.named +
+                              ", which holds the current folder\n"
+                              "screen-encoder: cannot lock the current folder: " +
+                              c.named + " has held bits.lock for 5 seconds; nothing was changed\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(output("bits"), "old bits");
+    EXPECT_EQ(output("rle3"), "old rle3");
+    // Bounds of sense, not of speed: the wait is five seconds.
+    EXPECT_GT(waited.count(), 4.5);
+    EXPECT_LT(waited.count(), 8.0);
+  }
 }
 
 // "flock . screen-encoder" holds the folder itself, which is no lock of the
