@@ -46,6 +46,10 @@ struct run_joiner {
   std::size_t finish() const { return size + RUN_CODE_SIZE[length]; }
 };
 
+// Where pass k's bits end (and pass k + 1's begin) in the stream read with
+// its leading '0': the end of the pass's block of later '0's.
+std::size_t pass_end(const advice_base& base, int k) { return base.origins.pass_start[k + 1] + 1; }
+
 int run_length(const advice_base& base, std::size_t run) {
   return base.run_start[run + 1] - base.run_start[run];
 }
@@ -235,7 +239,7 @@ std::size_t size_with_passes_again(const advice_base& base, what_if_scratch& scr
   scan::bit_stream& bits = scratch.encoded.bits;
   const auto& changed = scratch.changed;
   const char* const stream = bits.bits.data();
-  auto start_of = [&](int k) { return base.origins.pass_start[k] + 1; };
+  auto start_of = [&](int k) { return pass_end(base, k - 1); };
   std::array<replaced_bits, 2> pieces;
   std::size_t piece_count = 0;
   scan::fill_sentinels(cells);
@@ -314,11 +318,11 @@ bit_edit* add_first_bit(std::uint32_t q, bool bit_was, meeting was, bool bit_wil
 // (or shorter, below 0). The block ends the pass's bits, within one run of
 // '0's.
 bit_edit* add_later_zeros(const advice_base& base, int k, std::int64_t more, bit_edit* edits) {
-  const auto pass_end = static_cast<std::uint32_t>(base.origins.pass_start[k + 1] + 1);
+  const auto end = static_cast<std::uint32_t>(pass_end(base, k));
   if (more > 0) {
-    *edits++ = {pass_end, INSERT, 0, static_cast<std::uint16_t>(more)};
+    *edits++ = {end, INSERT, 0, static_cast<std::uint16_t>(more)};
   } else if (more < 0) {
-    *edits++ = {static_cast<std::uint32_t>(pass_end + more), DELETE, 0,
+    *edits++ = {static_cast<std::uint32_t>(end + more), DELETE, 0,
                 static_cast<std::uint16_t>(-more)};
   }
   return edits;
@@ -484,17 +488,16 @@ struct edit_tally {
     }
     longer = 0;
   }
-  // Pass k's block of later '0's `more` longer, or shorter: the edit
-  // add_later_zeros makes, which only lengthens or shortens a run of '0's.
+  // Pass k's block of later '0's `more` longer, or shorter, as
+  // add_later_zeros puts it: a run of '0's longer or shorter.
   template <bool FORWARD>
   void later_zeros(const advice_base& base, int k, std::int64_t more) {
-    bit_edit edit;
-    if (add_later_zeros(base, k, more, &edit) == &edit) return;
-    const std::size_t q = edit.position;
-    if (edit.kind == INSERT) {
-      lengthen<FORWARD>(base, q, zero_run(base, q), edit.count);
-    } else {
-      lengthen<FORWARD>(base, q, base.run_of[q], -edit.count);
+    const std::size_t end = pass_end(base, k);
+    if (more > 0) {
+      lengthen<FORWARD>(base, end, zero_run(base, end), static_cast<int>(more));
+    } else if (more < 0) {
+      const std::size_t q = end - static_cast<std::size_t>(-more);
+      lengthen<FORWARD>(base, q, base.run_of[q], static_cast<int>(more));
     }
   }
   // The size, once every edit is in, or 0 where it cannot be told.
