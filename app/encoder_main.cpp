@@ -82,23 +82,20 @@ int main() {
   // Runs in one folder take turns, so that each pair of outputs comes from
   // one run's inputs; no run changes a file without the lock.
   const files::folder_lock lock = files::lock_working_folder(say_waiting);
-  if (lock.stood_in) {
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "%s is not a file of this user's own; locking the folder with %s instead",
-                  files::LOCK_FILE, lock.own_name);
-    files::report_message(PROGRAM, message);
-  }
   if (lock.exclusive) {
     char message[160];
     std::snprintf(message, sizeof message,
                   "the file system has no file locks; locking the folder by creating %s",
-                  lock.name());
+                  files::LOCK_FILE);
     files::report_message(PROGRAM, message);
   }
   if (lock.error != 0) {
-    files::report_error(PROGRAM, "cannot lock the current folder: cannot create", lock.name(),
-                        lock.error);
+    const char* what = lock.failed == files::lock_step::take_over
+                           ? "cannot lock the current folder: cannot take over the stale"
+                       : lock.failed == files::lock_step::open
+                           ? "cannot lock the current folder: cannot lock"
+                           : "cannot lock the current folder: cannot create";
+    files::report_error(PROGRAM, what, files::LOCK_FILE, lock.error);
     return program::TROUBLE;
   }
   if (!lock.held) {
@@ -106,7 +103,7 @@ int main() {
     std::snprintf(message, sizeof message,
                   "cannot lock the current folder: %s has held %s for %d seconds; nothing was "
                   "changed",
-                  holder_words(lock.holder).text, lock.name(), files::LOCK_PATIENCE_MS / 1000);
+                  holder_words(lock.holder).text, files::LOCK_FILE, files::LOCK_PATIENCE_MS / 1000);
     files::report_message(PROGRAM, message);
     return program::TROUBLE;
   }

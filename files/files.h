@@ -27,36 +27,41 @@ namespace files {
 // then still lock the folder and recover before it fails.
 int prepare_process();
 
-// The lock file of the current folder, which the encoder's runs take
-// turns on: a file of the running user's own that others cannot open.
+// The lock file of the current folder, which every run that replaces the
+// pair there takes turns on, whoever's run it is.
 inline constexpr const char* LOCK_FILE = "bits.lock";
+
+// The step of lock_working_folder() that failed.
+enum class lock_step {
+  none,
+  create,     // creating the lock file (the folder may not be written, say)
+  open,       // opening and locking what stands at its name
+  take_over,  // renaming a lock file that no live run holds
+};
 
 // What lock_working_folder() got.
 struct folder_lock {
-  bool held = false;       // the run has the folder to itself among the user's runs
-  int error = 0;           // why the lock could not be taken, or 0
-  bool stood_in = false;   // LOCK_FILE was not the user's own file: `own_name` was locked
+  bool held = false;                   // the run has the folder to itself among all users' runs
+  int error = 0;                       // why the lock could not be taken, or 0
+  lock_step failed = lock_step::none;  // the step that `error` is of
   bool exclusive = false;  // the file system has no flock: the lock is the file's creation
-  char own_name[64] = {};  // LOCK_FILE.<user id>, the name this user's runs use instead
-  char holder[64] = {};    // when the wait ran out, the run id of the run that held it
-
-  // The lock file locked, or that could not be.
-  const char* name() const { return stood_in ? own_name : LOCK_FILE; }
+  char holder[64] = {};    // when the wait ran out, the run id of the run that held it,
+                           // or "" where the lock file does not tell
 };
 
-// Waits until no other run of this user in the current folder holds its
-// lock, then holds it until the process ends,
-// so that runs in one folder take turns. No run goes on without it: the
-// wait ends after LOCK_PATIENCE_MS with held false, when the holder (its
-// run id in `holder`) is stuck or stopped. `waiting` is called once after
-// a second of waiting, with the holder's run id ("" where it cannot be
-// told), to say so. Where something not the user's own file stands at
-// LOCK_FILE (another user's, a link), the user's runs lock `own_name`
-// instead, and `stood_in` says so; where the file system has no flock, the
-// lock is the lock file's exclusive creation, and `exclusive` says so.
-// Leaves no lock file once unlocked, or ended by a signal that can be
-// caught; after a SIGKILL the next run takes the file it left.
-// platform.h tells each system's lock.
+// Waits until no other run in the current folder, of this user or another,
+// holds its lock, then holds it until the process ends, so that runs in
+// one folder take turns. No run goes on without it: the wait ends after
+// LOCK_PATIENCE_MS with held false, when the holder is stuck or stopped,
+// and a lock that cannot be taken at all (a folder, a link, a FIFO or a
+// socket at LOCK_FILE, a folder that may not be written) is an error.
+// `waiting` is called once after a second of waiting, with the holder's
+// run id ("" where it cannot be told), to say so. Writes only into a lock
+// file that it has just created itself; where the file system has no
+// flock, the lock is the lock file's exclusive creation, and `exclusive`
+// says so. Leaves no lock file of its own once the process ends, or is
+// ended by a signal that can be caught; after a SIGKILL the next run takes
+// the file it left. platform.h tells each system's lock.
 folder_lock lock_working_folder(void (*waiting)(const char* holder));
 
 // How long lock_working_folder() waits for another holder: five seconds, as
@@ -114,6 +119,10 @@ bool stopped_commit_in_folder(const char* bits, const char* rle3);
 // The error for an input that is no regular file (a FIFO, a socket, a
 // device), which a run must not wait on; report_error() words it.
 inline constexpr int NOT_REGULAR_FILE = -1;
+
+// The error for a symbolic link where a file of the run's is looked for,
+// which is not followed; report_error() words it.
+inline constexpr int SYMBOLIC_LINK = -2;
 
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
 // and sets `size` to the number of bytes read: it reads on until the buffer

@@ -43,12 +43,16 @@ void write_standard_error(const char* text) {
   (void)write_all(platform::STANDARD_ERROR, {text, std::strlen(text)});
 }
 
-// A lock file's holder has ended, as recovery judges a run.
-bool run_is_gone(const char* id) {
+// What a lock file's run id tells of its holder, as recovery judges a run.
+platform::holder_state holder_is(const char* id) {
   long pid = 0;
   unsigned long long start_time = 0;
-  return parse_run_id(id, pid, start_time) &&
-         liveness_of_run(pid, start_time) == platform::liveness::gone;
+  if (!parse_run_id(id, pid, start_time)) {
+    return platform::holder_state::none;
+  }
+  return liveness_of_run(pid, start_time) == platform::liveness::gone
+             ? platform::holder_state::gone
+             : platform::holder_state::live;
 }
 
 }  // namespace
@@ -58,16 +62,19 @@ folder_lock lock_working_folder(void (*waiting)(const char* holder)) {
   if (run_id[0] == '\0') {
     draw_run_id();
   }
-  std::snprintf(lock.own_name, sizeof lock.own_name, "%s.%ld", LOCK_FILE, platform::user_id());
+  name_buffer takeover_name;
+  if ((lock.error = name_beside(LOCK_FILE, KEPT_TAG, run_id, takeover_name)) != 0) {
+    return lock;
+  }
   platform::lock_state state;
-  lock.error = platform::lock_working_folder(LOCK_FILE, lock.own_name, run_id, LOCK_PATIENCE_MS,
-                                             {waiting, run_is_gone}, state);
+  lock.error = platform::lock_working_folder(LOCK_FILE, takeover_name, run_id, LOCK_PATIENCE_MS,
+                                             {waiting, holder_is}, state);
   lock.held = state.held;
   if (lock.held) {
     // Let go as the process ends, whichever way the run returns.
     std::atexit(platform::unlock_working_folder);
   }
-  lock.stood_in = state.stood_in;
+  lock.failed = state.failed;
   lock.exclusive = state.exclusive;
   static_assert(sizeof lock.holder == sizeof state.holder);
   std::memcpy(lock.holder, state.holder, sizeof lock.holder);
@@ -121,7 +128,8 @@ void report_error(const char* program, const char* what, const char* name, int e
   char message[512];
   const char* reason = error == NOT_REGULAR_FILE
                            ? "not a regular file (a FIFO, a socket or a device, say)"
-                           : std::strerror(error);
+                       : error == SYMBOLIC_LINK ? "a symbolic link, which is not followed"
+                                                : std::strerror(error);
   if (name != nullptr) {
     std::snprintf(message, sizeof message, "%s: %s %s: %s\n", program, what, name, reason);
   } else {

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 
+#include "files.h"
+
 namespace files::platform {
 
 // Sets the standard streams up: a write into a closed pipe or past a file
@@ -45,13 +47,17 @@ bool console_event_for_tests();
 void hold_fatal_events();
 void release_fatal_events();
 
+// What the lock file's run id tells of its holder: none (no run id), a
+// run that is gone, or one that runs or cannot be told gone.
+enum class holder_state { none, gone, live };
+
 // What the lock of the current folder needs from its caller: `waiting`,
 // called once when the lock has been held by another run for
 // LOCK_NOTICE_MS, with the run id its holder wrote ("" where none can be
-// read); and `is_gone`, which tells whether the run of a run id has ended.
+// told); and `holder_is`, which judges a run id read from a lock file.
 struct lock_calls {
   void (*waiting)(const char* holder);
-  bool (*is_gone)(const char* holder);
+  holder_state (*holder_is)(const char* holder);
 };
 inline constexpr int LOCK_NOTICE_MS = 1000;
 inline constexpr std::size_t LOCK_HOLDER_SIZE = 64;
@@ -59,32 +65,36 @@ inline constexpr std::size_t LOCK_HOLDER_SIZE = 64;
 // What lock_working_folder() met.
 struct lock_state {
   bool held = false;
-  bool stood_in = false;   // something not the user's own stood at `name`: `own_name` is used
   bool exclusive = false;  // the file system has no flock: the lock is the file's creation
-  char holder[LOCK_HOLDER_SIZE] = {};  // when the wait ran out, the run id its holder wrote
+  lock_step failed = lock_step::none;
+  char holder[LOCK_HOLDER_SIZE] = {};  // the live run whose id the lock file holds, or ""
 };
 
-// Waits until no other run of this user holds the lock of the current
+// Waits until no other run, of whatever user, holds the lock of the current
 // folder, but no longer than `patience_ms`, then holds it until
 // unlock_working_folder() or the process ends, and sets state.held.
-// On POSIX the lock is a flock(2) on the lock file `name`: a regular file of
-// the running user's own, mode 0600, which only the user can open, holding
-// the holder's run id `own_id`. Where anything else stands at `name` (a
-// link, a folder, another user's file), the user's runs lock `own_name`
-// instead. Where the file system has no flock (ENOLCK), the lock is the
-// lock file itself, created exclusively, and one that a run which is gone
-// left (`is_gone`) is removed. On Windows the lock is a named mutex of the
+// On POSIX the lock is a flock(2) on the lock file `name`, the same for
+// every user. A run that finds no lock file creates it exclusively (no
+// link followed), mode 0444 whatever the umask, so that every user's runs
+// can open it to lock it, and writes its run id `own_id` into it; a run
+// that finds one opens it only to lock and read it, never to write, and
+// refuses a link (SYMBOLIC_LINK), a folder (EISDIR) or anything else that
+// is no regular file (NOT_REGULAR_FILE). Where the file system has no
+// flock (ENOLCK), the lock is the lock file's existence: one that no live
+// run holds (its id a gone run's, or none for LOCK_NOTICE_MS) is renamed
+// to `takeover_name`, so that of the runs that judge it at once one alone
+// goes on, and removed. A signal that can be caught, at any step, leaves
+// no lock file of this run's. On Windows the lock is a named mutex of the
 // folder's identity, which leaves no file and which the system hands on
 // when its holder ends, killed even.
 // Returns: 0, with state.held false when the wait ran out; or why the lock
-// could not be taken: the lock file could not be created (the folder may
-// not be written), say.
-int lock_working_folder(const char* name, const char* own_name, const char* own_id, int patience_ms,
-                        const lock_calls& calls, lock_state& state);
+// could not be taken, with the step that failed in state.failed.
+int lock_working_folder(const char* name, const char* takeover_name, const char* own_id,
+                        int patience_ms, const lock_calls& calls, lock_state& state);
 
-// Removes the lock file, then lets the lock go, so that no lock file is
-// left. May be called from the fatal-event cleanup; does nothing when the
-// lock is not held.
+// Removes the lock file, where it still names the lock and the folder lets
+// the run remove it, then lets the lock go. May be called from the
+// fatal-event cleanup; does nothing when the lock is not held.
 void unlock_working_folder();
 
 // Calls `visit` with each name in the current folder, "." and ".." aside.
@@ -192,10 +202,6 @@ int remove_file(const char* name);
 
 // A number that no other running process has.
 long process_id();
-
-// The running user's id, which names a lock file of the user's own; 0 on
-// Windows, whose lock is no file.
-long user_id();
 
 // The finest clock the system has, as a number that moves on between two
 // calls made far enough apart: what tells runs with the same process id

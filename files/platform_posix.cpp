@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -109,185 +108,6 @@ void release_fatal_events() {
   if (--held_depth == 0) {
     sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
   }
-}
-
-namespace {
-
-// The lock file while this process holds it: its descriptor, which holds
-// the flock, and its name, removed before the lock is let go.
-int lock_fd = -1;
-char lock_name[64] = {};
-
-constexpr int POLL_MS = 5;
-
-// Opens the lock file `name`, creating it when there is none (only with
-// `exclusive`: creating it, and EEXIST when there is one). It must be a
-// regular file of the running user's own: a link is ELOOP, not followed,
-// anything else EPERM.
-int open_lock_file(const char* name, bool exclusive, int& fd) {
-  fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : 0),
-            0600);
-  if (fd < 0) {
-    return errno;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-    close(fd);
-    fd = -1;
-    return EPERM;
-  }
-  return 0;
-}
-
-// True when `name` still names the open file `fd`: a holder removes the
-// lock file before it lets the lock go, so a waiter may get the lock of a
-// file that no longer has the name.
-bool still_named(const char* name, int fd) {
-  struct stat named, open_file;
-  return lstat(name, &named) == 0 && fstat(fd, &open_file) == 0 &&
-         named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
-}
-
-// The run id that the lock file `name` holds, into `holder` ("" where none
-// can be read). Returns: why the file could not be opened as the user's own
-// regular file, or 0.
-int read_holder(const char* name, char (&holder)[LOCK_HOLDER_SIZE]) {
-  holder[0] = '\0';
-  int fd = -1;
-  if (const int error = open_regular_file(name, true, fd)) {
-    return error;
-  }
-  std::size_t got = 0;
-  if (read_some(fd, reinterpret_cast<unsigned char*>(holder), LOCK_HOLDER_SIZE - 1, got) != 0) {
-    got = 0;
-  }
-  holder[got] = '\0';
-  close(fd);
-  return 0;
-}
-
-// Holds the lock file `fd`, named `name`, and writes the run id into it.
-void hold(int fd, const char* name, const char* own_id) {
-  if (ftruncate(fd, 0) == 0) {
-    std::size_t written = 0;
-    (void)write_some(fd, own_id, std::strlen(own_id), written);
-  }
-  lock_fd = fd;
-  std::snprintf(lock_name, sizeof lock_name, "%s", name);
-}
-
-}  // namespace
-
-int lock_working_folder(const char* name, const char* own_name, const char* own_id, int patience_ms,
-                        const lock_calls& calls, lock_state& state) {
-  state = {};
-  const char* used = name;
-  bool noticed = false;
-  auto wait_a_little = [&](int& waited) {
-    if (waited >= LOCK_NOTICE_MS && !noticed) {
-      noticed = true;
-      read_holder(used, state.holder);
-      calls.waiting(state.holder);
-    }
-    usleep(POLL_MS * 1000);
-    waited += POLL_MS;
-  };
-  for (int waited = 0;;) {
-    // Created by this run, the file is no one else's lock.
-    int fd = -1;
-    int error = open_lock_file(used, true, fd);
-    const bool created = error == 0;
-    if (error == EEXIST && !state.exclusive) {
-      error = open_lock_file(used, false, fd);
-    }
-    if (error != 0) {
-      if ((error == ELOOP || error == EPERM || error == EISDIR) && used == name) {
-        // Someone else's file, or a link, stands in the lock's place: this
-        // user's runs lock a name of their own.
-        used = own_name;
-        state.stood_in = true;
-        continue;
-      }
-      if (error == EEXIST && state.exclusive) {
-        // Held, unless by a run that is gone, whose lock is removed; one
-        // without a run id stays, as its holder may be writing it.
-        const int read_error = read_holder(used, state.holder);
-        if (read_error != 0 && read_error != ENOENT && used == name) {
-          used = own_name;
-          state.stood_in = true;
-          continue;
-        }
-        if (state.holder[0] != '\0' && calls.is_gone(state.holder) && remove_file(used) == 0) {
-          continue;
-        }
-        if (waited >= patience_ms) {
-          return 0;
-        }
-        wait_a_little(waited);
-        continue;
-      }
-      return error;
-    }
-    if (state.exclusive) {
-      hold(fd, used, own_id);  // created: the lock is ours
-      state.held = true;
-      return 0;
-    }
-    for (;;) {
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        break;
-      }
-      error = errno;
-      if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
-        // No flock on this file system: the lock is the lock file's
-        // creation instead, which holds while the file stands.
-        state.exclusive = true;
-        if (created) {
-          hold(fd, used, own_id);
-          state.held = true;
-          return 0;
-        }
-        close(fd);
-        fd = -1;
-        break;
-      }
-      if (error != EWOULDBLOCK && error != EINTR) {
-        close(fd);
-        return error;
-      }
-      if (waited >= patience_ms) {
-        read_holder(used, state.holder);
-        close(fd);
-        return 0;
-      }
-      wait_a_little(waited);
-    }
-    if (fd < 0) {
-      continue;
-    }
-    if (!still_named(used, fd)) {
-      close(fd);  // its holder removed it as it let go: the lock is a new file's
-      continue;
-    }
-    hold(fd, used, own_id);
-    state.held = true;
-    return 0;
-  }
-}
-
-void unlock_working_folder() {
-  // Forgotten first: a signal's cleanup that comes in between must not
-  // remove the name again, which by then may be the next holder's file.
-  const int fd = lock_fd;
-  if (fd < 0) {
-    return;
-  }
-  lock_fd = -1;
-  // Removed before it is let go: whoever gets the lock of the file
-  // afterwards sees that it has lost its name and takes the lock of the
-  // next.
-  unlink(lock_name);
-  close(fd);
 }
 
 int list_folder(void (*visit)(const char* name, void* context), void* context) {
@@ -548,8 +368,6 @@ int link_file(const char* name, const char* link_name) {
 }
 
 int remove_file(const char* name) { return unlink(name) == 0 ? 0 : errno; }
-
-long user_id() { return static_cast<long>(geteuid()); }
 
 long process_id() { return static_cast<long>(getpid()); }
 

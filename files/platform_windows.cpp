@@ -168,8 +168,8 @@ HANDLE volatile lock_mutex = nullptr;
 
 }  // namespace
 
-int lock_working_folder(const char* /*name*/, const char* /*own_name*/, const char* /*own_id*/,
-                        int patience_ms, const lock_calls& calls, lock_state& state) {
+int lock_working_folder(const char* /*name*/, const char* /*takeover_name*/,
+                        const char* /*own_id*/, int patience_ms, const lock_calls& calls, lock_state& state) {
   state = {};
   // Windows locks no folder, but a named mutex leaves no file, and one whose
   // name is the folder's identity (its volume and file number) is the same
@@ -449,8 +449,6 @@ int remove_file(const char* name) {
   }
   return DeleteFileW(wide.text) ? 0 : last_errno();
 }
-
-long user_id() { return 0; }
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
 

@@ -171,6 +171,12 @@ void visit_staged(const char* entry, void* context) {
 void visit_kept(const char* entry, void* context) {
   recovery_state& state = *static_cast<recovery_state*>(context);
   const char* id = nullptr;
+  // A stale lock file that a run killed as it took it over left under its
+  // own name.
+  if (is_leftover_of_stopped_run(state, entry, LOCK_FILE, KEPT_TAG, id)) {
+    remove_name(entry);
+    return;
+  }
   if (!is_leftover_of_stopped_run(state, entry, state.bits, KEPT_TAG, id) ||
       std::strcmp(id, state.kept_id) == 0) {
     return;

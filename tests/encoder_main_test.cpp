@@ -7,7 +7,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,7 +263,9 @@ testing_support::run_result run_held_at_the_map(const fs::path& folder,
   bool staged = false;
   options.while_running = [&](pid_t pid) {
     for (int tries = 0; tries < 3000 && !staged && testing_support::still_running(pid); ++tries) {
-      staged = folder_entries(folder).size() == 7;  // the lock file too
+      for (const std::string& entry : folder_entries(folder)) {
+        staged = staged || entry.starts_with("rle3.tmp");
+      }
       usleep(10000);
     }
     act(pid);
@@ -376,9 +380,13 @@ int hold_lock_file(const fs::path& folder, const std::string& holder) {
   return fd;
 }
 
+// A run id of this test's process, which runs: the lock file's id names a
+// holder only while its run is alive.
+std::string live_run_id() { return std::to_string(getpid()) + "-0123456789abcdef"; }
+
 TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolderAndSaysWhichAfterASecond) {
   use_fixture("ten-sixes");
-  const std::string holder = "12345-abc-0123456789abcdef";
+  const std::string holder = live_run_id();
   for (const int held_for_ms : {300, 1600}) {
     SCOPED_TRACE(held_for_ms);
     const int held = hold_lock_file(folder.path(), holder);
@@ -433,11 +441,13 @@ TEST_F(EncoderRun, GivesUpAfterFiveSecondsOfAHeldLockAndChangesNothing) {
   use_fixture("ten-sixes");
   leave_old_outputs();
   // A holder that wrote its run id is named by it; one whose lock file
-  // tells nothing (flock(1) on bits.lock, say) is another run.
+  // tells nothing (flock(1) on bits.lock, say), or names a run that is gone
+  // (a run that found the lock file of one killed holds it), is another run.
   const struct {
     std::string id, named;
-  } cases[] = {{"12345-abc-0123456789abcdef", "run 12345-abc-0123456789abcdef"},
-               {"", "another run"}};
+  } cases[] = {{live_run_id(), "run " + live_run_id()},
+               {"", "another run"},
+               {std::to_string(a_process_that_is_gone()) + "-1-0123456789abcdef", "another run"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
     const int held = hold_lock_file(folder.path(), c.id);
@@ -472,44 +482,180 @@ TEST_F(EncoderRun, RunsUnderAWrapperThatLocksTheFolder) {
   EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
 }
 
-// Whatever else stands at bits.lock is left alone, and the user's runs lock
-// a name of their own: one that another user planted, a link, a folder.
-TEST_F(EncoderRun, LocksANameOfItsOwnWhereSomethingElseStandsAtTheLockFile) {
-  const auto user = unprivileged_user();
-  if (!user) {
-    GTEST_SKIP() << "needs root, to plant another user's file";
-  }
+// What is no lock file at bits.lock is left alone and no run goes on
+// without the lock: a link (to a file or to nothing), a folder, a FIFO, a
+// socket each fail the run at once, naming the reason.
+TEST_F(EncoderRun, FailsWhereSomethingElseStandsAtTheLockFileAndChangesNothing) {
   temp_folder elsewhere;
   write_file(elsewhere.path() / "target", "kept");
+  const fs::path lock = folder.path() / "bits.lock";
   const struct {
     const char* what;
-    std::function<void(const fs::path&)> plant;
+    std::function<void()> plant;
+    std::string reason;
   } cases[] = {
-      {"another user's file",
-       [&](const fs::path& p) {
-         write_file(p, "999-1-0000000000000abc");
-         ASSERT_EQ(chown(p.c_str(), user->uid, user->gid), 0);
-       }},
-      {"a link", [&](const fs::path& p) { fs::create_symlink(elsewhere.path() / "target", p); }},
-      {"a folder", [&](const fs::path& p) { fs::create_directory(p); }},
+      {"a link", [&] { fs::create_symlink(elsewhere.path() / "target", lock); },
+       "a symbolic link, which is not followed"},
+      {"a dangling link", [&] { fs::create_symlink(elsewhere.path() / "none", lock); },
+       "a symbolic link, which is not followed"},
+      {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); },
+       "not a regular file (a FIFO, a socket or a device, say)"},
+      {"a socket",
+       [&] {
+         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", lock.c_str());
+         ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(listener);
+       },
+       "not a regular file (a FIFO, a socket or a device, say)"},
   };
   use_fixture("ten-sixes");
-  const std::string own_name = "bits.lock." + std::to_string(geteuid());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(folder.path() / "bits.lock");
-    c.plant(folder.path() / "bits.lock");
+    leave_old_outputs();
+    fs::remove_all(lock);
+    c.plant();
     const auto result = run();
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err,
-              "screen-encoder: bits.lock is not a file of this user's own; locking "
-              "the folder with " +
-                  own_name + " instead\n");
-    EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
-    EXPECT_TRUE(fs::exists(fs::symlink_status(folder.path() / "bits.lock")));
-    EXPECT_FALSE(fs::exists(folder.path() / own_name));
+              "screen-encoder: cannot lock the current folder: cannot lock bits.lock: " + c.reason +
+                  "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(output("bits"), "old bits");
+    EXPECT_EQ(output("rle3"), "old rle3");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(lock)));
   }
   EXPECT_EQ(read_file(elsewhere.path() / "target"), "kept");
+}
+
+// A lock file that the run did not make is locked and read, never written:
+// a second name of a user's file planted at bits.lock (as another user may
+// plant one to a file they may write) keeps the file as it was; the name
+// goes with the run, the file stays under its own.
+TEST_F(EncoderRun, NeverWritesIntoALockFileItDidNotMake) {
+  use_fixture("ten-sixes");
+  const auto user = unprivileged_user();
+  for (const bool another_users : {false, true}) {
+    if (another_users && !user) {
+      continue;
+    }
+    SCOPED_TRACE(another_users ? "another user's file" : "the user's file");
+    write_file(folder.path() / "notes", "notes of the user's own\n");
+    if (another_users) {
+      ASSERT_EQ(chown((folder.path() / "notes").c_str(), user->uid, user->gid), 0);
+    }
+    fs::create_hard_link(folder.path() / "notes", folder.path() / "bits.lock");
+    const auto result = run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(output("rle3"), read_file(testing_support::fixture_folder("ten-sixes") / "rle3"));
+    EXPECT_EQ(output("notes"), "notes of the user's own\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "bits.lock"));
+  }
+}
+
+// The lock file a run makes is readable by every user and writable by none,
+// whatever the umask, so that every user's runs can lock it.
+TEST_F(EncoderRun, MakesALockFileEveryUserCanLock) {
+  use_fixture("sample");
+  run_options options;
+  options.umask = 077;
+  mode_t mode = 0;
+  const auto result = run_held_at_the_map(
+      folder.path(),
+      [&](pid_t) {
+        struct stat info;
+        ASSERT_EQ(lstat((folder.path() / "bits.lock").c_str(), &info), 0);
+        mode = info.st_mode & 07777;
+      },
+      options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(mode, 0444u);
+}
+
+// A folder that two users share, as a group folder (2775) or a sticky one
+// (1777): each user's runs make the inputs and take turns with the other's.
+class SharedFolderRun : public EncoderRun {
+ protected:
+  void SetUp() override {
+    user = unprivileged_user();
+    if (!user) {
+      GTEST_SKIP() << "needs root, to run as another user";
+    }
+    use_fixture("sample");
+    fs::permissions(folder.path() / "colors.bin", static_cast<fs::perms>(0644));
+    fs::permissions(folder.path() / "screen.bin", static_cast<fs::perms>(0644));
+  }
+
+  void share_as(mode_t mode) {
+    for (const char* name : {"bits", "rle3", "bits.lock"}) fs::remove(folder.path() / name);
+    ASSERT_EQ(chown(folder.path().c_str(), 0, user->gid), 0);
+    ASSERT_EQ(chmod(folder.path().c_str(), mode), 0);
+  }
+
+  std::optional<testing_support::run_as> user;
+};
+
+// Two users' runs take turns on one lock: the second waits for the first,
+// held with its files staged, names it, and goes on once it has committed;
+// the pair then agrees, whichever user ran first. (In a sticky folder only
+// root may replace another user's pair.)
+TEST_F(SharedFolderRun, TwoUsersRunsTakeTurns) {
+  for (const mode_t folder_mode : {02775, 01777}) {
+    for (const bool user_first : {true, false}) {
+      if (folder_mode == 01777 && !user_first) {
+        continue;
+      }
+      SCOPED_TRACE(std::to_string(folder_mode) + (user_first ? " user first" : " root first"));
+      share_as(folder_mode);
+      run_options first_options, second_options;
+      (user_first ? first_options : second_options).user = user;
+      std::thread second_run;
+      testing_support::run_result second;
+      std::string holder;
+      bool second_waited = false;
+      const auto first = run_held_at_the_map(
+          folder.path(),
+          [&](pid_t) {
+            holder = output("bits.lock");
+            second_run = std::thread([&] { second = run(second_options); });
+            usleep(1300000);
+            second_waited = !fs::exists(folder.path() / "bits");
+          },
+          first_options);
+      second_run.join();
+      EXPECT_EQ(first.exit_status, 0) << first.err;
+      EXPECT_EQ(second.exit_status, 0);
+      EXPECT_TRUE(second_waited);
+      EXPECT_EQ(second.err,
+                "screen-encoder: waiting for run " + holder + ", which holds the current folder\n");
+      const auto decoded = run_program(DECODER, folder.path());
+      EXPECT_EQ(decoded.exit_status, 0) << decoded.err;
+      EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+    }
+  }
+}
+
+// A run of another user's killed holding the lock leaves its lock file,
+// which the user's next run locks and commits under.
+TEST_F(SharedFolderRun, LocksTheLockFileOfAnotherUsersKilledRun) {
+  for (const bool user_killed : {true, false}) {
+    SCOPED_TRACE(user_killed ? "the other user's run killed" : "root's run killed");
+    share_as(0777);
+    run_options killed_options, next_options;
+    (user_killed ? killed_options : next_options).user = user;
+    const auto killed = run_held_at_the_map(
+        folder.path(), [&](pid_t pid) { kill(pid, SIGKILL); }, killed_options);
+    EXPECT_EQ(killed.signal, SIGKILL);
+    ASSERT_TRUE(fs::exists(folder.path() / "bits.lock"));
+    const auto next = run(next_options);
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+    EXPECT_FALSE(fs::exists(folder.path() / "bits.lock"));
+  }
 }
 
 TEST_F(EncoderRun, TwoRunsTakeTurns) {

@@ -1,0 +1,264 @@
+// The folder's lock on POSIX systems: a flock(2) on the one lock file that
+// every user's runs in the folder share, or, where the file system has no
+// flock, the lock file's exclusive creation. A run writes only into a lock
+// file it has just created itself; one it finds is opened to be locked and
+// read, never written.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "changes.h"
+#include "files.h"
+#include "platform.h"
+
+namespace files::platform {
+namespace {
+
+// The lock file while this process holds it: its descriptor, which holds
+// the flock, and its name, removed before the lock is let go. The signal
+// cleanup reads both.
+volatile sig_atomic_t lock_fd = -1;
+char lock_name[LOCK_HOLDER_SIZE] = {};
+
+constexpr int POLL_MS = 5;
+
+// Every user's runs open the lock file to lock it, and no one writes it but
+// its creator, through the descriptor of its creation: readable by all,
+// writable by none, whatever the umask.
+constexpr mode_t LOCK_FILE_MODE = 0444;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `name` still names the open file `fd`: a holder removes the
+// lock file before it lets the lock go, so a waiter may get the lock of a
+// file that no longer has the name.
+bool still_named(const char* name, int fd) {
+  struct stat named, open_file;
+  return lstat(name, &named) == 0 && fstat(fd, &open_file) == 0 && same_file(named, open_file);
+}
+
+// Creates the lock file `name` where nothing has the name: a file of this
+// run's own from its first moment, and never one that it finds. The umask
+// is set aside for the one call, so that the file has its mode from the
+// start and no kill leaves one that other users cannot open.
+int create_lock_file(const char* name, int& fd) {
+  const mode_t umask_before = umask(0);
+  fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, LOCK_FILE_MODE);
+  const int error = fd < 0 ? errno : 0;
+  umask(umask_before);
+  return error;
+}
+
+// Opens the lock file that stands at `name` to lock and read it. A link is
+// not followed (SYMBOLIC_LINK); a folder (EISDIR), a FIFO, a socket or a
+// device (NOT_REGULAR_FILE) is no lock file and is not waited on.
+int open_lock_file(const char* name, int& fd, struct stat& info) {
+  fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == ELOOP ? SYMBOLIC_LINK : errno == ENXIO ? NOT_REGULAR_FILE : errno;
+  }
+  const int error = fstat(fd, &info) != 0   ? errno
+                    : S_ISDIR(info.st_mode) ? EISDIR
+                    : S_ISREG(info.st_mode) ? 0
+                                            : NOT_REGULAR_FILE;
+  if (error != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+// The run id that the lock file `fd` holds, into `holder` ("" for none).
+void read_holder(int fd, char (&holder)[LOCK_HOLDER_SIZE]) {
+  const ssize_t got = pread(fd, holder, LOCK_HOLDER_SIZE - 1, 0);
+  holder[got > 0 ? got : 0] = '\0';
+}
+
+// The errors of a file system that keeps no flock.
+bool no_flock(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+int lock_now(int fd) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+// Makes `fd`, named `name`, the lock this process holds, which
+// unlock_working_folder() and the signal cleanup let go.
+// Requires: fatal events held.
+void remember_lock(int fd, const char* name) {
+  std::snprintf(lock_name, sizeof lock_name, "%s", name);
+  lock_fd = fd;
+}
+
+// Takes over the lock file `judged`, found at `name`, which no live run
+// holds: it is renamed to `takeover_name`, a name of this run's own, so
+// that of the runs which judge it at once only the one whose rename moves
+// it goes on, and is then removed. A lock file that a new holder made
+// between the look and the rename is put back.
+// Returns: 0 (the caller tries to create the lock file again), or why the
+// file could not be renamed (another user's, in a sticky folder, say).
+int take_over(const char* name, const char* takeover_name, const struct stat& judged) {
+  const fatal_events_held held;
+  if (std::rename(name, takeover_name) != 0) {
+    return errno == ENOENT ? 0 : errno;  // ENOENT: another run took it over first
+  }
+  struct stat moved;
+  if (lstat(takeover_name, &moved) == 0 && !same_file(moved, judged) &&
+      link(takeover_name, name) != 0 && errno != EEXIST) {
+    // A file system without hard links: put back by a rename.
+    std::rename(takeover_name, name);
+  }
+  unlink(takeover_name);
+  return 0;
+}
+
+}  // namespace
+
+int lock_working_folder(const char* name, const char* takeover_name, const char* own_id,
+                        int patience_ms, const lock_calls& calls, lock_state& state) {
+  state = {};
+  int waited = 0;
+  bool noticed = false;
+  // A lock file seen holding no run id, and since when: its creator writes
+  // its id as it creates it, so only a run killed in between leaves one.
+  struct stat idless = {};
+  int idless_since = -1;
+  // Waits one poll, and says once, after LOCK_NOTICE_MS, who holds the
+  // lock. Returns: false once the patience is spent.
+  auto wait_a_little = [&] {
+    if (waited >= patience_ms) {
+      return false;
+    }
+    if (waited >= LOCK_NOTICE_MS && !noticed) {
+      noticed = true;
+      calls.waiting(state.holder);
+    }
+    usleep(POLL_MS * 1000);
+    waited += POLL_MS;
+    return true;
+  };
+  for (;;) {
+    {
+      // Created, locked, its id written and remembered as one step, so that
+      // a signal's cleanup removes it whenever it stands.
+      const fatal_events_held held;
+      int fd = -1;
+      const int error = create_lock_file(name, fd);
+      if (error == 0) {
+        const int lock_error = state.exclusive ? ENOLCK : lock_now(fd);
+        if (lock_error == 0 || no_flock(lock_error)) {
+          state.exclusive = lock_error != 0;
+          std::size_t written = 0;
+          (void)write_some(fd, own_id, std::strlen(own_id), written);
+          remember_lock(fd, name);
+          state.held = true;
+          return 0;
+        }
+        close(fd);  // another run opened it and locked it first: wait on it
+      } else if (error != EEXIST) {
+        state.failed = lock_step::create;
+        return error;  // the folder may not be written, say
+      }
+    }
+    int fd = -1;
+    struct stat info;
+    int error = open_lock_file(name, fd, info);
+    if (error == ENOENT) {
+      continue;  // let go since: create it
+    }
+    if (error == EACCES) {
+      // A lock file that this user may not read (another user's, made
+      // private by an earlier version) is waited on as held.
+      state.holder[0] = '\0';
+      if (wait_a_little()) {
+        continue;
+      }
+      state.failed = lock_step::open;
+      return error;
+    }
+    if (error != 0) {
+      state.failed = lock_step::open;
+      return error;
+    }
+    const int lock_error = state.exclusive ? ENOLCK : lock_now(fd);
+    if (lock_error == 0) {
+      const fatal_events_held held;
+      if (still_named(name, fd)) {
+        remember_lock(fd, name);
+        state.held = true;
+        state.holder[0] = '\0';
+        return 0;
+      }
+      close(fd);
+      continue;
+    }
+    read_holder(fd, state.holder);
+    close(fd);
+    if (lock_error != EWOULDBLOCK && !no_flock(lock_error)) {
+      state.failed = lock_step::open;
+      return lock_error;
+    }
+    state.exclusive = no_flock(lock_error);
+    const holder_state holder = calls.holder_is(state.holder);
+    if (holder != holder_state::live) {
+      // A flock held on a file whose creator is gone is held by a run that
+      // found it: which one, the file cannot tell.
+      state.holder[0] = '\0';
+    }
+    if (state.exclusive) {
+      if (holder != holder_state::none) {
+        idless_since = -1;
+      } else if (idless_since < 0 || !same_file(idless, info)) {
+        idless = info;
+        idless_since = waited;
+      }
+      const bool stale = holder == holder_state::gone ||
+                         (holder == holder_state::none && waited - idless_since >= LOCK_NOTICE_MS);
+      if (stale) {
+        if ((error = take_over(name, takeover_name, info)) != 0) {
+          state.failed = lock_step::take_over;
+          return error;
+        }
+        continue;
+      }
+    }
+    if (!wait_a_little()) {
+      return 0;
+    }
+  }
+}
+
+void unlock_working_folder() {
+  // Forgotten first: a signal's cleanup that comes in between must not
+  // remove the name again, which by then may be the next holder's file.
+  const int fd = lock_fd;
+  if (fd < 0) {
+    return;
+  }
+  lock_fd = -1;
+  // Removed before it is let go, and only while it is this lock's file:
+  // whoever gets the lock of the file afterwards sees that it has lost its
+  // name and takes the lock of the next. Another user's lock file in a
+  // sticky folder cannot be removed, and stays for the next run to lock.
+  if (still_named(lock_name, fd)) {
+    unlink(lock_name);
+  }
+  close(fd);
+}
+
+}  // namespace files::platform
