@@ -38,6 +38,13 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// True when `a` and `b` are one file as it was when both were looked at:
+// a file closed in between may be removed and its number taken by another.
+bool same_version(const struct stat& a, const struct stat& b) {
+  return same_file(a, b) && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // True when `name` still names the open file `fd`: a holder removes the
 // lock file before it lets the lock go, so a waiter may get the lock of a
 // file that no longer has the name.
@@ -105,21 +112,22 @@ void remember_lock(int fd, const char* name) {
   lock_fd = fd;
 }
 
-// Takes over the lock file `judged`, found at `name`, which no live run
-// holds: it is renamed to `takeover_name`, a name of this run's own, so
+// Takes over the lock file `judged`, open, found at `name`, which no live
+// run holds: it is renamed to `takeover_name`, a name of this run's own, so
 // that of the runs which judge it at once only the one whose rename moves
 // it goes on, and is then removed. A lock file that a new holder made
-// between the look and the rename is put back.
+// between the look and the rename is put back. `judged` stays open
+// meanwhile, so that no new lock file can take its inode's number.
 // Returns: 0 (the caller tries to create the lock file again), or why the
 // file could not be renamed (another user's, in a sticky folder, say).
-int take_over(const char* name, const char* takeover_name, const struct stat& judged) {
+int take_over(const char* name, const char* takeover_name, int judged) {
   const fatal_events_held held;
   if (std::rename(name, takeover_name) != 0) {
     return errno == ENOENT ? 0 : errno;  // ENOENT: another run took it over first
   }
-  struct stat moved;
-  if (lstat(takeover_name, &moved) == 0 && !same_file(moved, judged) &&
-      link(takeover_name, name) != 0 && errno != EEXIST) {
+  struct stat moved, judged_info;
+  if (lstat(takeover_name, &moved) == 0 && fstat(judged, &judged_info) == 0 &&
+      !same_file(moved, judged_info) && link(takeover_name, name) != 0 && errno != EEXIST) {
     // A file system without hard links: put back by a rename.
     std::rename(takeover_name, name);
   }
@@ -208,8 +216,8 @@ int lock_working_folder(const char* name, const char* takeover_name, const char*
       continue;
     }
     read_holder(fd, state.holder);
-    close(fd);
     if (lock_error != EWOULDBLOCK && !no_flock(lock_error)) {
+      close(fd);
       state.failed = lock_step::open;
       return lock_error;
     }
@@ -223,20 +231,23 @@ int lock_working_folder(const char* name, const char* takeover_name, const char*
     if (state.exclusive) {
       if (holder != holder_state::none) {
         idless_since = -1;
-      } else if (idless_since < 0 || !same_file(idless, info)) {
+      } else if (idless_since < 0 || !same_version(idless, info)) {
         idless = info;
         idless_since = waited;
       }
       const bool stale = holder == holder_state::gone ||
                          (holder == holder_state::none && waited - idless_since >= LOCK_NOTICE_MS);
       if (stale) {
-        if ((error = take_over(name, takeover_name, info)) != 0) {
+        error = take_over(name, takeover_name, fd);
+        close(fd);
+        if (error != 0) {
           state.failed = lock_step::take_over;
           return error;
         }
         continue;
       }
     }
+    close(fd);
     if (!wait_a_little()) {
       return 0;
     }

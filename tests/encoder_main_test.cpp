@@ -1121,32 +1121,149 @@ TEST_F(EncoderRun, ARunGivesUpOnAStoppedHolderAndThePairAgreesAfterBoth) {
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
 
+// The arguments that run the encoder under strace with `injected`, each an
+// -e inject= of its own, and no flock (ENOLCK) unless `flock` is set.
+std::vector<std::string> under_strace(std::vector<std::string> injected, bool flock = false) {
+  std::vector<std::string> arguments = {"-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+  if (!flock) {
+    injected.push_back("flock:error=ENOLCK");
+  }
+  for (const std::string& inject : injected) {
+    arguments.push_back("-e");
+    arguments.push_back("inject=" + inject);
+  }
+  arguments.push_back(ENCODER);
+  return arguments;
+}
+
+const std::string STRACE = "/usr/bin/strace";
+constexpr const char* NO_FLOCK_NOTICE =
+    "screen-encoder: the file system has no file locks; locking the folder by creating "
+    "bits.lock\n";
+
 // Where the file system has no flock (ENOLCK, injected by strace), the lock
-// is the lock file's creation: said, and gone after the run; one that a run
-// which is gone left is taken over.
+// is the lock file's creation: said, and gone after the run. One that no
+// live run holds is taken over: one naming a run that is gone, and one
+// holding no run id (a run killed between creating it and writing its id),
+// once it has stood so for a second.
 TEST_F(EncoderRun, LocksByCreatingTheLockFileWhereThereIsNoFlock) {
-  const std::string strace = "/usr/bin/strace";
-  if (!fs::exists(strace)) {
+  if (!fs::exists(STRACE)) {
     GTEST_SKIP() << "needs strace";
   }
   use_fixture("sample");
   run_options options;
-  options.arguments = {"-o",   "/dev/null",
-                       "-e",   "trace=flock",
-                       "-e",   "inject=flock:error=ENOLCK",
-                       "-E",   "ASAN_OPTIONS=detect_leaks=0",
-                       ENCODER};
-  for (const bool left_by_a_gone_run : {false, true}) {
-    SCOPED_TRACE(left_by_a_gone_run ? "left by a gone run" : "no lock file");
-    if (left_by_a_gone_run) write_file(folder.path() / "bits.lock", "999999999-1-0000000000000abc");
-    const auto result = run_program(strace, folder.path(), options);
+  options.arguments = under_strace({});
+  const struct {
+    const char* what;
+    std::optional<std::string> left;
+  } cases[] = {{"no lock file", std::nullopt},
+               {"left by a gone run", "999999999-1-0000000000000abc"},
+               {"holding no run id", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.left) write_file(folder.path() / "bits.lock", *c.left);
+    const auto result = run_program(STRACE, folder.path(), options);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err,
-              "screen-encoder: the file system has no file locks; locking the folder by creating "
-              "bits.lock\n");
+    EXPECT_EQ(result.err, NO_FLOCK_NOTICE);
     EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
     EXPECT_EQ(folder_entries(folder.path()),
               (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+  }
+}
+
+// Without flock, a lock file whose run cannot be told gone (the system
+// shows only that its process id is in use, /proc hidden by strace) is
+// waited on as held, never taken over on a guess.
+TEST_F(EncoderRun, WaitsOnALockFileWhoseRunCannotBeToldGone) {
+  if (!fs::exists(STRACE)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  leave_old_outputs();
+  // This process's id with a start time that is not its own: gone, were
+  // /proc to show it.
+  const std::string id = std::to_string(getpid()) + "-1-0123456789abcdef";
+  write_file(folder.path() / "bits.lock", id);
+  run_options options;
+  // Its own start time is read, then each round's create and open of the
+  // lock file and look at the holder's /proc entry, which is refused.
+  options.arguments = under_strace({"openat:error=EACCES:when=4+3"});
+  const auto result = run_program(STRACE, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-encoder: waiting for run " + id +
+                            ", which holds the current folder\n" + NO_FLOCK_NOTICE +
+                            "screen-encoder: cannot lock the current folder: run " + id +
+                            " has held bits.lock for 5 seconds; nothing was changed\n");
+  EXPECT_EQ(output("bits"), "old bits");
+  EXPECT_EQ(output("bits.lock"), id);
+}
+
+// Without flock, two runs that judge one stale lock file at once (each
+// held at the rename that takes it over) do not both go on: the second's
+// rename moves the first's new lock file, which it puts back, and it waits
+// for the first, which the pair then comes from.
+TEST_F(EncoderRun, OnlyOneOfTwoRunsTakesOverAStaleLockFile) {
+  if (!fs::exists(STRACE)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  write_file(folder.path() / "bits.lock",
+             std::to_string(a_process_that_is_gone()) + "-1-0123456789abcdef");
+  run_options first_options, second_options;
+  first_options.arguments = second_options.arguments =
+      under_strace({"rename:delay_enter=400000:when=1"});
+  first_options.output = testing_support::output_kind::blocked;
+  std::thread second_run;
+  testing_support::run_result second;
+  std::string first_id, lock_while_held;
+  bool second_waited = false;
+  first_options.while_running = [&](pid_t pid) {
+    usleep(50000);
+    second_run = std::thread([&] { second = run_program(STRACE, folder.path(), second_options); });
+    for (int tries = 0; tries < 3000 && first_id.empty() && testing_support::still_running(pid);
+         ++tries) {
+      for (const std::string& entry : folder_entries(folder.path())) {
+        if (entry.starts_with("rle3.tmp")) first_id = entry.substr(8);
+      }
+      usleep(10000);
+    }
+    usleep(1600000);
+    second_waited = !fs::exists(folder.path() / "bits");
+    lock_while_held = output("bits.lock");
+  };
+  const auto first = run_program(STRACE, folder.path(), first_options);
+  second_run.join();
+  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_TRUE(second_waited);
+  EXPECT_EQ(lock_while_held, first_id);
+  EXPECT_EQ(second.err, "screen-encoder: waiting for run " + first_id +
+                            ", which holds the current folder\n" + NO_FLOCK_NOTICE);
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
+}
+
+// A SIGTERM at any call while the lock is taken (the umask set aside, the
+// lock file's creation, its flock, the write of its id), with flock or
+// without, leaves no lock file.
+TEST_F(EncoderRun, ASignalWhileTheLockIsTakenLeavesNoLockFile) {
+  if (!fs::exists(STRACE)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  leave_old_outputs();
+  for (const bool flock : {true, false}) {
+    for (const char* call :
+         {"umask:when=1", "umask:when=2", "openat:when=2", "flock", "write:when=1"}) {
+      if (!flock && std::string(call) == "flock") continue;
+      SCOPED_TRACE(std::string(call) + (flock ? "" : " without flock"));
+      run_options options;
+      options.arguments = under_strace({std::string(call) + ":signal=SIGTERM"}, flock);
+      const auto result = run_program(STRACE, folder.path(), options);
+      EXPECT_NE(result.exit_status, 0);
+      expect_old_outputs_and_no_temporary_files();
+    }
   }
 }
 
