@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "advice.h"
 #include "files.h"
@@ -93,7 +94,7 @@ struct command_line {
   std::size_t plan = 0;
   bool optimize = false;
   const char* write_colors = nullptr;
-  std::array<const char*, 256> folders{};
+  std::vector<const char*> folders;  // as many as are given
   std::size_t folder_count = 0;
 };
 
@@ -320,8 +321,19 @@ constexpr option OPTIONS[] = {
 bool parse_command_line(int argc, char** argv, command_line& line,
                         pipeline::text_builder& problem) {
   int options = 0;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    // "--" ends the options: what follows is folders, "-" names and all.
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || !argument.starts_with("-")) {
+      line.folders.push_back(argv[i]);
+      line.folder_count = line.folders.size();
+      continue;
+    }
     ++options;
     const option* found = nullptr;
     std::string_view value;
@@ -342,14 +354,8 @@ bool parse_command_line(int argc, char** argv, command_line& line,
       }
       if (found != nullptr) break;
     }
-    if (found == nullptr && !argument.starts_with("-") && line.folder_count < line.folders.size()) {
-      line.folders[line.folder_count++] = argv[i];  // a folder
-      continue;
-    }
     if (found == nullptr) {
-      problem.add(argument.starts_with("-") ? "unknown option '" : "too many folders, at '")
-          .add(argument)
-          .add("'");
+      problem.add("unknown option '").add(argument).add("'");
       return false;
     }
     if (!found->handle(argument, value, line, problem)) {
@@ -400,7 +406,8 @@ struct folder_summary {
   std::int64_t best_look = 0;  // ... of those that keep the look
   std::size_t optimized_bits = 0;
 };
-std::array<folder_summary, 256> summaries;
+std::vector<folder_summary> summaries;
+folder_summary single_summary;  // the advice on the current folder's
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                std::size_t& whole_size) {
@@ -472,7 +479,11 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
   for (std::size_t i = size; i < colors_size; ++i) bytes[size++] = static_cast<char>(colors[i]);
   files::staged_file staged;
   int error = files::check_replaceable(file);
-  if (error == 0) error = files::stage_file(file, {bytes.data(), size}, staged);
+  // What a run killed while it wrote FILE left beside it goes first.
+  if (error == 0) files::remove_stopped_stagings(file);
+  if (error == 0) {
+    error = files::stage_file(file, {bytes.data(), size}, staged, files::attributes_to_keep(file));
+  }
   if (error == 0) error = files::commit_file(staged);
   if (error != 0) {
     files::report_error(PROGRAM, "cannot write", file, error);
@@ -481,18 +492,64 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
   return program::DONE;
 }
 
+// The length of the UTF-8 sequence that starts `text`: 1 to 4, or 0 where
+// the bytes are no whole, shortest form of a character.
+std::size_t utf8_length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
+  const std::size_t length = first < 0x80                     ? 1
+                             : first >= 0xc2 && first <= 0xdf ? 2
+                             : first >= 0xe0 && first <= 0xef ? 3
+                             : first >= 0xf0 && first <= 0xf4 ? 4
+                                                              : 0;
+  if (length == 0 || length > text.size()) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+  }
+  // No overlong form, no surrogate, nothing past U+10FFFF.
+  const unsigned char second = length > 1 ? byte(1) : 0;
+  if ((first == 0xe0 && second < 0xa0) || (first == 0xed && second >= 0xa0) ||
+      (first == 0xf0 && second < 0x90) || (first == 0xf4 && second >= 0x90)) {
+    return 0;
+  }
+  return length;
+}
+
+// Adds the escape \u00XX of byte `c`.
+void add_byte_escape(pipeline::text_builder& text, unsigned char c) {
+  constexpr char HEX[] = "0123456789abcdef";
+  const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
+  text.add({escape, sizeof escape});
+}
+
 // `text` inside a JSON string: a folder's name may hold a quote, a
-// backslash or a control character.
+// backslash, a control character or bytes that are no UTF-8, which JSON
+// cannot hold: each such byte becomes the character of its value, \u00XX.
 void add_json_text(pipeline::text_builder& json, std::string_view text) {
-  for (const char c : text) {
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    const std::size_t length = utf8_length(text);
     if (c == '"' || c == '\\') {
-      json.add("\\").add({&c, 1});
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr char HEX[] = "0123456789abcdef";
-      const char escape[] = {'\\', 'u', '0', '0', HEX[(c >> 4) & 15], HEX[c & 15]};
-      json.add({escape, sizeof escape});
+      json.add("\\").add(text.substr(0, 1));
+    } else if (c < 0x20 || length == 0) {
+      add_byte_escape(json, c);
     } else {
-      json.add({&c, 1});
+      json.add(text.substr(0, length));
+    }
+    text.remove_prefix(length == 0 ? 1 : length);
+  }
+}
+
+// A folder's name in the text form: a control character (a line end, say)
+// shown as \u00XX, so that a heading or a summary line stays one line.
+void add_folder_name(pipeline::text_builder& text, std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      add_byte_escape(text, static_cast<unsigned char>(c));
+    } else {
+      text.add({&c, 1});
     }
   }
 }
@@ -520,7 +577,7 @@ int advise_folder(const char* folder, std::size_t index) {
       {colors.data(), colors_size}, {screen.data(), screen_size}, colors_whole, screen_whole};
   const advice::advice_request request = request_of(line);
   advice::advise_screen(input, request, base, scratch, advised);
-  folder_summary& summary = summaries[index];
+  folder_summary& summary = line.folder_count > 0 ? summaries[index] : single_summary;
   summary.rle3_bits = advised.rle3_bits;
   summary.best = best_saving(advised, false);
   summary.best_look = best_saving(advised, true);
@@ -535,7 +592,9 @@ int advise_folder(const char* folder, std::size_t index) {
   std::size_t size = 0;
   if (line.folder_count > 1 && line.output == form::text) {
     pipeline::text_builder head(output);
-    head.add(index == 0 ? "== " : "\n== ").add(folder).add(" ==\n");
+    head.add(index == 0 ? "== " : "\n== ");
+    add_folder_name(head, folder);
+    head.add(" ==\n");
     size = head.text().size();
   } else if (line.folder_count > 1) {  // --json: an array of one object a folder
     pipeline::text_builder head(output);
@@ -562,7 +621,8 @@ int advise_folder(const char* folder, std::size_t index) {
   return program::DONE;
 }
 
-// The summary of many folders: one line a folder.
+// The summary of many folders: one line a folder, each written as it is
+// made, so that there may be any number of them.
 int write_summary() {
   pipeline::text_builder text(output);
   if (line.output == form::json) {
@@ -574,17 +634,26 @@ int write_summary() {
                             : "\n");
   text.add(" rle3_bits  bytes  best");
   text.add(line.blank_given ? "  look  optimized" : "").add("  folder\n");
+  if (const int status = write_output(text.text())) {
+    return status;
+  }
   for (std::size_t i = 0; i < line.folder_count; ++i) {
     const folder_summary& s = summaries[i];
-    text.add_padded(static_cast<std::int64_t>(s.rle3_bits), 10)
+    pipeline::text_builder row(output);
+    row.add_padded(static_cast<std::int64_t>(s.rle3_bits), 10)
         .add_padded(static_cast<std::int64_t>(advice::packed_bytes(s.rle3_bits)), 7)
         .add_padded(s.best, 6);
     if (line.blank_given) {
-      text.add_padded(s.best_look, 6).add_padded(static_cast<std::int64_t>(s.optimized_bits), 11);
+      row.add_padded(s.best_look, 6).add_padded(static_cast<std::int64_t>(s.optimized_bits), 11);
     }
-    text.add("  ").add(line.folders[i]).add("\n");
+    row.add("  ");
+    add_folder_name(row, line.folders[i]);
+    row.add("\n");
+    if (const int status = write_output(row.text())) {
+      return status;
+    }
   }
-  return write_output(text.text());
+  return program::DONE;
 }
 
 }  // namespace
@@ -624,6 +693,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  summaries.resize(line.folder_count);
   for (std::size_t i = 0; i < line.folder_count; ++i) {
     if (const int status = advise_folder(line.folders[i], i)) {
       return status;

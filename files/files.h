@@ -126,13 +126,13 @@ inline constexpr int SYMBOLIC_LINK = -2;
 
 // Reads the start of file `name`, at most buffer.size() bytes, into `buffer`,
 // and sets `size` to the number of bytes read: it reads on until the buffer
-// is full or the file ends, so a pipe that delivers the bytes in parts is
-// read whole. Bytes after those are not read, unless `whole_size` is given:
-// then they are read to the end and counted, and *whole_size is set to all
-// the bytes of the file. With `mode`, *mode is set to the permission bits
-// of the file read (on Windows what the C runtime says of it). A
-// directory, an unreadable file and anything but a regular file
+// is full or the file ends. Bytes after those are never read: with
+// `whole_size`, *whole_size is set to the size of the whole file as the
+// system tells it (never less than `size`). With `mode`, *mode is set to
+// the permission bits of the file read (on Windows what the C runtime says
+// of it). A directory, an unreadable file and anything but a regular file
 // (NOT_REGULAR_FILE) are errors.
+// Returns: the first error met, or 0.
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                     std::size_t* whole_size = nullptr, unsigned* mode = nullptr);
 
@@ -160,6 +160,31 @@ struct staged_file {
 // Changes: `staged`.
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged,
                unsigned mode = PLAIN_CREATE_MODE);
+
+// What a file that replaces another keeps of it.
+struct kept_attributes {
+  unsigned mode = PLAIN_CREATE_MODE;  // the permission bits
+  bool exact = false;  // `mode` as it is, and `owner` and `group` where the system lets the
+                       // user give them; else `mode` less the umask, as a plain create gives
+  long owner = -1;
+  long group = -1;
+};
+
+// The attributes of the regular file `name` (not followed), to keep where
+// a new version replaces it; for any other name, none (a plain create's).
+kept_attributes attributes_to_keep(const char* name);
+
+// stage_file(), with the temporary file given `attributes` from its
+// creation, before a byte is written.
+int stage_file(const char* name, std::span<const char> bytes, staged_file& staged,
+               const kept_attributes& attributes);
+
+// Removes what runs that were stopped part way left staged beside `name`
+// ("<name>.tmp<run id>", in the folder of `name`): only the names of runs
+// that are gone, and only the running user's own regular files with one
+// name. A run stopped before its commit_file() leaves one. Changes
+// nothing else; what cannot be removed or listed is left as it is.
+void remove_stopped_stagings(const char* name);
 
 // Tells whether `name` can be replaced by a file: EISDIR when it is a
 // folder, which a rename cannot replace; on Windows EACCES when it is a

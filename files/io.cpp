@@ -89,27 +89,20 @@ int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_
     return error;
   }
   int error = mode != nullptr ? platform::file_mode(fd, *mode) : 0;
-  // A pipe or a FIFO may hand over fewer bytes than are coming: only the
-  // end of the file ends the read.
-  bool ended = false;
-  while (size < buffer.size()) {
+  while (error == 0 && size < buffer.size()) {
     std::size_t got = 0;
     if ((error = platform::read_some(fd, buffer.data() + size, buffer.size() - size, got)) != 0 ||
         got == 0) {
-      ended = true;
       break;
     }
     size += got;
   }
-  if (whole_size != nullptr) {
-    *whole_size = size;
-    std::uint8_t rest[4096];
-    while (!ended && error == 0) {
-      std::size_t got = 0;
-      error = platform::read_some(fd, rest, sizeof rest, got);
-      *whole_size += error == 0 ? got : 0;
-      ended = got == 0;
-    }
+  if (error == 0 && whole_size != nullptr) {
+    // The system's size, not a read to the end: a sparse file of any size
+    // costs no more than its first bytes.
+    unsigned long long total = 0;
+    error = platform::file_size(fd, total);
+    *whole_size = total > size ? static_cast<std::size_t>(total) : size;
   }
   platform::close_file(fd);
   return error;

@@ -97,9 +97,9 @@ int lock_working_folder(const char* name, const char* takeover_name, const char*
 // fatal-event cleanup; does nothing when the lock is not held.
 void unlock_working_folder();
 
-// Calls `visit` with each name in the current folder, "." and ".." aside.
-// Returns: 0, or why the folder could not be read.
-int list_folder(void (*visit)(const char* name, void* context), void* context);
+// Calls `visit` with each name in `folder` ("." for the current one), "."
+// and ".." aside. Returns: 0, or why the folder could not be read.
+int list_folder(const char* folder, void (*visit)(const char* name, void* context), void* context);
 
 // What process_liveness may learn of a process: all that the system shows
 // (on POSIX its /proc entry, on Windows its handle), or only whether its
@@ -127,6 +127,9 @@ liveness process_liveness(long id, unsigned long long start_time, process_view v
 // system does not say.
 unsigned long long process_start_time();
 
+// True when `c` ends a folder's part of a path: '/' (on Windows '\\' too).
+bool is_folder_separator(char c);
+
 // True when something has the name `name`, a dangling link included.
 bool name_exists(const char* name);
 
@@ -145,6 +148,19 @@ int open_regular_file(const char* name, bool own_only, int& fd);
 // the mode of its original.
 int file_mode(int fd, unsigned& mode);
 int set_file_mode(int fd, unsigned mode);
+
+// The size of the open file `fd` as the system tells it, without reading it.
+int file_size(int fd, unsigned long long& size);
+
+// The permission bits, owner and group of `name`, not followed, when it is
+// a regular file; ENOENT when nothing has the name, EINVAL when it is no
+// regular file. Windows tells no owner: -1.
+int regular_file_attributes(const char* name, unsigned& mode, long& owner, long& group);
+
+// Gives the open file `fd` owner `owner` and group `group`, or where the
+// system does not let the user give the owner (only root may), the group
+// alone (to a group the user is in); else leaves them. Nothing on Windows.
+void give_owner(int fd, long owner, long group);
 
 // True when `name` is a regular file of the running user's, not a link to
 // one. On Windows: a file that is neither a folder nor a reparse point.

@@ -110,8 +110,9 @@ void release_fatal_events() {
   }
 }
 
-int list_folder(void (*visit)(const char* name, void* context), void* context) {
-  DIR* folder = opendir(".");
+int list_folder(const char* folder_name, void (*visit)(const char* name, void* context),
+                void* context) {
+  DIR* folder = opendir(folder_name);
   if (folder == nullptr) {
     return errno;
   }
@@ -190,6 +191,8 @@ unsigned long long process_start_time() {
   unsigned long long start = 0;
   return process_status(static_cast<long>(getpid()), state, start) ? start : 0;
 }
+
+bool is_folder_separator(char c) { return c == '/'; }
 
 bool name_exists(const char* name) {
   struct stat info;
@@ -292,6 +295,35 @@ int file_mode(int fd, unsigned& mode) {
 
 int set_file_mode(int fd, unsigned mode) {
   return fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int file_size(int fd, unsigned long long& size) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    return errno;
+  }
+  size = static_cast<unsigned long long>(info.st_size);
+  return 0;
+}
+
+int regular_file_attributes(const char* name, unsigned& mode, long& owner, long& group) {
+  struct stat info;
+  if (lstat(name, &info) != 0) {
+    return errno;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return EINVAL;
+  }
+  mode = static_cast<unsigned>(info.st_mode & 07777);
+  owner = static_cast<long>(info.st_uid);
+  group = static_cast<long>(info.st_gid);
+  return 0;
+}
+
+void give_owner(int fd, long owner, long group) {
+  if (fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+    (void)fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group));
+  }
 }
 
 bool is_own_regular_file(const char* name) {

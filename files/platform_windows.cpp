@@ -168,8 +168,8 @@ HANDLE volatile lock_mutex = nullptr;
 
 }  // namespace
 
-int lock_working_folder(const char* /*name*/, const char* /*takeover_name*/,
-                        const char* /*own_id*/, int patience_ms, const lock_calls& calls, lock_state& state) {
+int lock_working_folder(const char* /*name*/, const char* /*takeover_name*/, const char* /*own_id*/,
+                        int patience_ms, const lock_calls& calls, lock_state& state) {
   state = {};
   // Windows locks no folder, but a named mutex leaves no file, and one whose
   // name is the folder's identity (its volume and file number) is the same
@@ -230,9 +230,17 @@ void unlock_working_folder() {
   CloseHandle(mutex);
 }
 
-int list_folder(void (*visit)(const char* name, void* context), void* context) {
+int list_folder(const char* folder, void (*visit)(const char* name, void* context), void* context) {
+  char pattern[MAX_PATH * 2];
+  if (std::snprintf(pattern, sizeof pattern, "%s\\*", folder) >= static_cast<int>(sizeof pattern)) {
+    return ENAMETOOLONG;
+  }
+  const wide_name wide(pattern);
+  if (!wide.ok) {
+    return ENOENT;
+  }
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(L".\\*", &found);
+  const HANDLE search = FindFirstFileW(wide.text, &found);
   if (search == INVALID_HANDLE_VALUE) {
     return last_errno();
   }
@@ -287,6 +295,8 @@ liveness process_liveness(long id, unsigned long long start_time, process_view v
 }
 
 unsigned long long process_start_time() { return creation_time(GetCurrentProcess()); }
+
+bool is_folder_separator(char c) { return c == '/' || c == '\\'; }
 
 bool name_exists(const char* name) { return attributes_of(name) != INVALID_FILE_ATTRIBUTES; }
 
@@ -352,6 +362,31 @@ int file_mode(int fd, unsigned& mode) {
 // A copy is made writable, as a plain create makes it: a read-only bits is
 // refused before any file is written.
 int set_file_mode(int /*fd*/, unsigned /*mode*/) { return 0; }
+
+int file_size(int fd, unsigned long long& size) {
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0) {
+    return errno;
+  }
+  size = static_cast<unsigned long long>(info.st_size);
+  return 0;
+}
+
+int regular_file_attributes(const char* name, unsigned& mode, long& owner, long& group) {
+  const DWORD attributes = attributes_of(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return ENOENT;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return EINVAL;
+  }
+  mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  owner = -1;
+  group = -1;
+  return 0;
+}
+
+void give_owner(int /*fd*/, long /*owner*/, long /*group*/) {}
 
 bool is_own_regular_file(const char* name) {
   const DWORD attributes = attributes_of(name);

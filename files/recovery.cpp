@@ -201,9 +201,9 @@ recovery_result recover_stopped_commits(const char* bits, const char* rle3) {
   state = {};
   state.bits = bits;
   state.rle3 = rle3;
-  state.result.listing_error = platform::list_folder(visit_staged, &state);
+  state.result.listing_error = platform::list_folder(".", visit_staged, &state);
   if (state.result.listing_error == 0) {
-    state.result.listing_error = platform::list_folder(visit_kept, &state);
+    state.result.listing_error = platform::list_folder(".", visit_kept, &state);
   }
   return state.result;
 }
@@ -214,8 +214,55 @@ bool stopped_commit_in_folder(const char* bits, const char* rle3) {
   state.bits = bits;
   state.rle3 = rle3;
   state.finish_only_check = true;
-  platform::list_folder(visit_staged, &state);
+  platform::list_folder(".", visit_staged, &state);
   return state.found_stopped_commit;
+}
+
+namespace {
+
+// A file's folder and name apart, and where to build the paths of the names
+// beside it.
+struct beside_file {
+  char folder[sizeof(name_buffer)] = ".";
+  const char* base = nullptr;
+};
+
+void visit_staged_beside(const char* entry, void* context) {
+  const beside_file& file = *static_cast<const beside_file*>(context);
+  const char* id = id_after(entry, file.base, STAGED_TAG);
+  long pid = 0;
+  unsigned long long start_time = 0;
+  if (id == nullptr || !parse_run_id(id, pid, start_time) ||
+      liveness_of_run(pid, start_time) != platform::liveness::gone) {
+    return;
+  }
+  name_buffer path;
+  const int length = std::snprintf(path, sizeof path, "%s/%s", file.folder, entry);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof path &&
+      platform::is_own_single_file(path)) {
+    remove_name(path);
+  }
+}
+
+}  // namespace
+
+void remove_stopped_stagings(const char* name) {
+  beside_file file;
+  file.base = name;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (platform::is_folder_separator(*p)) file.base = p + 1;
+  }
+  if (file.base != name) {
+    // "/name" lies in the root; "dir/name" in "dir".
+    const auto length = static_cast<std::size_t>(file.base - name - 1);
+    if (length + 1 >= sizeof file.folder) {
+      return;
+    }
+    std::memcpy(file.folder, name, length == 0 ? 1 : length);
+    file.folder[length == 0 ? 1 : length] = '\0';
+  }
+  const fatal_events_held held;
+  (void)platform::list_folder(file.folder, visit_staged_beside, &file);
 }
 
 }  // namespace files

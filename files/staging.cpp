@@ -189,7 +189,23 @@ int prepare_process() {
   return platform::prepare_standard_streams();
 }
 
+kept_attributes attributes_to_keep(const char* name) {
+  kept_attributes kept;
+  if (platform::regular_file_attributes(name, kept.mode, kept.owner, kept.group) == 0) {
+    kept.exact = true;
+  } else {
+    kept = {};
+  }
+  return kept;
+}
+
 int stage_file(const char* name, std::span<const char> bytes, staged_file& staged, unsigned mode) {
+  return stage_file(name, bytes, staged, kept_attributes{mode, false, -1, -1});
+}
+
+int stage_file(const char* name, std::span<const char> bytes, staged_file& staged,
+               const kept_attributes& attributes) {
+  const unsigned mode = attributes.mode;
   // Names are drawn at random, so leftovers cannot use them all up; a few
   // tries are for the chance of a clash.
   constexpr int NAME_ATTEMPTS = 100;
@@ -223,6 +239,13 @@ int stage_file(const char* name, std::span<const char> bytes, staged_file& stage
       return error;
     }
     std::memcpy(staged.temp_name, temp_name, sizeof temp_name);
+  }
+  if (attributes.exact) {
+    // The owner first: a change of owner clears the set-id bits of a mode.
+    // Where the file system refuses the mode, the file keeps the one it was
+    // created with, `mode` less the umask, which grants no more.
+    platform::give_owner(fd, attributes.owner, attributes.group);
+    (void)platform::set_file_mode(fd, mode);
   }
   const int error = write_and_close(fd, bytes);
   if (error != 0) {
