@@ -126,8 +126,44 @@ def check_sample(advisor, encoder, sample):
                'rle3_bits after --try')
 
 
+def check_folder_names(advisor, sample):
+    """Any folder name gives valid JSON and headings of one line, after --,
+    and there may be any number of folders."""
+    names = [b'\xff', b'a\nb', b'-dash', b'caf\xc3\xa9', b'\xed\xa0\x80']
+    # Each byte that is no UTF-8 is the character of its value.
+    shown = ['\u00ff', 'a\nb', '-dash', 'caf\u00e9', '\u00ed\u00a0\u0080']
+    with tempfile.TemporaryDirectory() as work:
+        for name in names:
+            folder = os.path.join(work.encode(), name)
+            os.mkdir(folder)
+            for file in ('colors.bin', 'screen.bin'):
+                shutil.copy(os.path.join(sample, file), os.path.join(folder, file.encode()))
+        many = names * 60
+        run = subprocess.run([advisor.encode(), b'--json', b'--top', b'0', b'--', *many],
+                             cwd=work, capture_output=True, check=False, timeout=600)
+        expect(run.returncode == 0 and not run.stderr, 'status %d, %r' % (run.returncode,
+                                                                          run.stderr))
+        folders = [entry['folder'] for entry in json.loads(run.stdout)]
+        expect(folders == shown * 60, 'folders %r' % folders[:5])
+        run = subprocess.run([advisor.encode(), b'--top', b'0', b'--', *names], cwd=work,
+                             capture_output=True, check=False, timeout=60)
+        expect(run.returncode == 0, 'status %d' % run.returncode)
+        headings = [line for line in run.stdout.split(b'\n') if line.startswith(b'== ')]
+        expect(headings == [b'== \xff ==', b'== a\\u000ab ==', b'== -dash ==',
+                            b'== caf\xc3\xa9 ==', b'== \xed\xa0\x80 =='],
+               'headings %r' % headings)
+        rows = run.stdout.split(b'folder\n')[-1].splitlines()
+        expect(len(rows) == len(names), 'summary rows %r' % rows)
+
+
 def main(advisor, encoder, sample, folder):
     failed = 0
+    try:
+        check_folder_names(advisor, sample)
+        print('ok   folder names')
+    except (Mismatch, ValueError, subprocess.SubprocessError) as error:
+        print('FAIL folder names: %s' % error)
+        failed += 1
     for name, source in fixtures(sample, folder):
         problem = None
         try:

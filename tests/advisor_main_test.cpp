@@ -3,8 +3,11 @@
 // figure, a wrong command line named, a missing input, and no file written.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
 
 #include "run_program.h"
@@ -327,6 +330,116 @@ TEST_F(AdvisorRun, WritesTheColourPlaneItAdvisesOn) {
   EXPECT_EQ(encoded_size(), size_after(result.out, "rle3 after the plan: "));
   EXPECT_EQ(advise({"--top", "0", "--write-colors", "planned.bin"}).exit_status, 0);
   EXPECT_EQ(read_file(folder.path() / "planned.bin"), read_file(folder.path() / "colors.bin"));
+}
+
+// The attributes that --write-colors keeps of the FILE it replaces.
+struct file_attributes {
+  mode_t mode;
+  uid_t owner;
+  bool operator==(const file_attributes&) const = default;
+};
+
+file_attributes attributes_of(const fs::path& path) {
+  struct stat info = {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return {info.st_mode & 07777, info.st_uid};
+}
+
+// FILE keeps its mode, whatever the umask, and, where the user may give it
+// (root), its owner; a new FILE gets a plain create's mode.
+TEST_F(AdvisorRun, WriteColorsKeepsTheFilesModeAndOwner) {
+  use_sample();
+  const passwd* nobody = getpwnam("nobody");
+  const struct {
+    mode_t mode, umask;
+    bool another_owner;
+  } cases[] = {{0600, 022, false},
+               {0444, 022, false},
+               {0640, 027, false},
+               {0644, 077, false},
+               {0604, 022, true}};
+  const fs::path file = folder.path() / "written.bin";
+  for (const auto& c : cases) {
+    if (c.another_owner && (geteuid() != 0 || nobody == nullptr)) continue;
+    SCOPED_TRACE(std::to_string(c.mode) + (c.another_owner ? " of another user" : ""));
+    fs::remove(file);
+    write_file(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    const uid_t owner = c.another_owner ? nobody->pw_uid : geteuid();
+    ASSERT_EQ(chown(file.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    testing_support::run_options options;
+    options.arguments = {"--top", "0", "--write-colors", "written.bin"};
+    options.umask = c.umask;
+    const auto result = run_program(ADVISOR, folder.path(), options);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_file(file), read_file(SAMPLE / "colors.bin"));
+    EXPECT_EQ(attributes_of(file), (file_attributes{c.mode, owner}));
+  }
+  fs::remove(file);
+  testing_support::run_options options;
+  options.arguments = {"--top", "0", "--write-colors", "written.bin"};
+  options.umask = 022;
+  EXPECT_EQ(run_program(ADVISOR, folder.path(), options).exit_status, 0);
+  EXPECT_EQ(attributes_of(file).mode, 0644u);
+}
+
+// A run killed as it puts FILE in place (SIGKILL at its rename, by strace)
+// leaves its staged file beside FILE, which the next run that writes FILE
+// removes; what a run that may still be running staged stays.
+TEST_F(AdvisorRun, WriteColorsRemovesWhatAKilledRunLeftStaged) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_sample();
+  fs::create_directory(folder.path() / "out");
+  // This process's id, with no start time: a run that may be running.
+  const std::string live = "out/written.bin.tmp" + std::to_string(getpid()) + "-0123456789abcdef";
+  write_file(folder.path() / live, "staged by a live run");
+  testing_support::run_options options;
+  options.arguments = {"-o",
+                       "/dev/null",
+                       "-e",
+                       "inject=rename:signal=SIGKILL",
+                       ADVISOR,
+                       "--top",
+                       "0",
+                       "--write-colors",
+                       "out/written.bin"};
+  const auto killed = run_program(strace, folder.path(), options);
+  EXPECT_NE(killed.exit_status, 0);
+  ASSERT_EQ(folder_entries(folder.path() / "out").size(), 2u);
+  const auto result = advise({"--top", "0", "--write-colors", "out/written.bin"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(folder_entries(folder.path() / "out"),
+            (std::vector<std::string>{"written.bin", fs::path(live).filename().string()}));
+}
+
+// Only the first bytes of an input are read, and its size is the system's:
+// a sparse colors.bin of 100 GB costs a few kilobytes of reading.
+TEST_F(AdvisorRun, ReadsNoMoreOfAnInputThanItKeeps) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_sample();
+  constexpr unsigned long long SIZE = 100ull << 30;
+  ASSERT_EQ(truncate((folder.path() / "colors.bin").c_str(), static_cast<off_t>(SIZE)), 0);
+  const fs::path trace = folder.path() / "reads.txt";
+  testing_support::run_options options;
+  options.arguments = {"-o", trace.string(), "-e", "trace=read", ADVISOR, "--top", "0"};
+  const auto result = run_program(strace, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find("note: colors.bin holds " + std::to_string(SIZE) + " bytes"),
+            std::string::npos)
+      << result.out.substr(0, 300);
+  std::istringstream reads(read_file(trace));
+  std::size_t bytes_read = 0;
+  for (std::string call; std::getline(reads, call);) {
+    const std::size_t equals = call.rfind("= ");
+    if (equals != std::string::npos) bytes_read += std::stoul(call.substr(equals + 2));
+  }
+  EXPECT_LT(bytes_read, 100000u);
 }
 
 // With folders, each folder's advice in turn and a summary line each; a

@@ -1244,6 +1244,41 @@ TEST_F(EncoderRun, OnlyOneOfTwoRunsTakesOverAStaleLockFile) {
             (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
 }
 
+// A stale lock file that a run killed as it took it over left under its own
+// name goes with the next run; one of a run that may be running stays.
+TEST_F(EncoderRun, RemovesTheOldLockFileOfARunKilledTakingItOver) {
+  use_fixture("sample");
+  const std::string gone =
+      "bits.lock.old" + std::to_string(a_process_that_is_gone()) + "-1-0123456789abcdef";
+  const std::string live = "bits.lock.old" + live_run_id();
+  write_file(folder.path() / gone, "");
+  write_file(folder.path() / live, "");
+  const auto result = run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"bits", live, "colors.bin", "rle3", "screen.bin"}));
+}
+
+// An input whose mode the system cannot tell (fstat failing, by strace)
+// fails the run, named, and nothing is changed.
+TEST_F(EncoderRun, FailsWhereAnInputsModeCannotBeRead) {
+  if (!fs::exists(STRACE)) {
+    GTEST_SKIP() << "needs strace";
+  }
+  use_fixture("sample");
+  leave_old_outputs();
+  run_options options;
+  // The second look at colors.bin's descriptor is the one at its mode.
+  options.arguments = {"-o",   "/dev/null",
+                       "-P",   (folder.path() / "colors.bin").string(),
+                       "-e",   "inject=newfstatat:error=EIO:when=2",
+                       ENCODER};
+  const auto result = run_program(STRACE, folder.path(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "screen-encoder: cannot read colors.bin: Input/output error\n");
+  expect_old_outputs_and_no_temporary_files();
+}
+
 // A SIGTERM at any call while the lock is taken (the umask set aside, the
 // lock file's creation, its flock, the write of its id), with flock or
 // without, leaves no lock file.
