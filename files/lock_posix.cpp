@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,14 @@ volatile sig_atomic_t lock_fd = -1;
 char lock_name[LOCK_HOLDER_SIZE] = {};
 
 constexpr int POLL_MS = 5;
+
+// A clock that no change of the system's time moves, in milliseconds: the
+// waits are of the time that passes, however long each poll takes.
+long long monotonic_ms() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // Every user's runs open the lock file to lock it, and no one writes it but
 // its creator, through the descriptor of its creation: readable by all,
@@ -140,7 +149,8 @@ int take_over(const char* name, const char* takeover_name, int judged) {
 int lock_working_folder(const char* name, const char* takeover_name, const char* own_id,
                         int patience_ms, const lock_calls& calls, lock_state& state) {
   state = {};
-  int waited = 0;
+  const long long start_ms = monotonic_ms();
+  int waited = 0;  // since start_ms, as of the last poll
   bool noticed = false;
   // A lock file seen holding no run id, and since when: its creator writes
   // its id as it creates it, so only a run killed in between leaves one.
@@ -157,7 +167,7 @@ int lock_working_folder(const char* name, const char* takeover_name, const char*
       calls.waiting(state.holder);
     }
     usleep(POLL_MS * 1000);
-    waited += POLL_MS;
+    waited = static_cast<int>(monotonic_ms() - start_ms);
     return true;
   };
   for (;;) {

@@ -413,9 +413,9 @@ TEST_F(EncoderRun, WaitsForTheRunThatHoldsTheFolderAndSaysWhichAfterASecond) {
   }
 }
 
-// A holder removes the lock file as it lets go. A run that was waiting on
-// that file has then locked a file without the name, and waits on the file
-// that has it now, which a next run may hold.
+// A lock file that loses its name while it is held (here another, held,
+// takes the name in one step) is no longer the lock: a run waiting on it
+// waits on the file that has the name now, which a next run may hold.
 TEST_F(EncoderRun, WaitsOnTheLockFileThatHasTheName) {
   use_fixture("ten-sixes");
   const int first = hold_lock_file(folder.path(), "1-1-0000000000000001");
@@ -424,8 +424,9 @@ TEST_F(EncoderRun, WaitsOnTheLockFileThatHasTheName) {
   run_options options;
   options.while_running = [&](pid_t) {
     usleep(200000);
-    fs::remove(folder.path() / "bits.lock");
-    next = hold_lock_file(folder.path(), "2-1-0000000000000002");
+    temp_folder aside;
+    next = hold_lock_file(aside.path(), "2-1-0000000000000002");
+    fs::rename(aside.path() / "bits.lock", folder.path() / "bits.lock");
     close(first);
     usleep(300000);
     waited = !fs::exists(folder.path() / "bits");
@@ -622,7 +623,7 @@ TEST_F(SharedFolderRun, TwoUsersRunsTakeTurns) {
           [&](pid_t) {
             holder = output("bits.lock");
             second_run = std::thread([&] { second = run(second_options); });
-            usleep(1300000);
+            usleep(1600000);
             second_waited = !fs::exists(folder.path() / "bits");
           },
           first_options);
