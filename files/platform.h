@@ -113,10 +113,11 @@ enum class liveness {
   gone,     // no process has the id, or the one that has it has ended and
             // waits to be reaped (a zombie), or started at another time and
             // so reuses the id
-  running,  // it runs
+  running,  // it runs, started at `start_time`
   unknown,  // a process has the id, but the system shows nothing more of it
             // (no /proc, or one that hides it; on Windows one this process
-            // may not open): it may be the one, a zombie or another
+            // may not open), or there is no start time to hold it to: it
+            // may be the one, a zombie or another
 };
 
 // What the system tells of process `id`; with `view` running_only, no more

@@ -178,7 +178,9 @@ liveness process_liveness(long id, unsigned long long start_time, process_view v
     // A zombie ran to its end and only waits for its parent to see it;
     // another start time is another process under a reused id.
     const bool gone = state == 'Z' || state == 'X' || (start_time != 0 && start != start_time);
-    return gone ? liveness::gone : liveness::running;
+    // Without a start time to hold it to, a process with the id may be
+    // the run or another under the id reused.
+    return gone ? liveness::gone : start_time != 0 ? liveness::running : liveness::unknown;
   }
   // No /proc, or none for another user's process (hidepid=2): whether a
   // process has the id (EPERM: another user's) is all there is.

@@ -291,7 +291,9 @@ liveness process_liveness(long id, unsigned long long start_time, process_view v
     gone = created != 0 && created != start_time;  // the id reused
   }
   CloseHandle(process);
-  return gone ? liveness::gone : liveness::running;
+  // Without a start time to hold it to, a process with the id may be the
+  // run or another under the id reused.
+  return gone ? liveness::gone : start_time != 0 ? liveness::running : liveness::unknown;
 }
 
 unsigned long long process_start_time() { return creation_time(GetCurrentProcess()); }

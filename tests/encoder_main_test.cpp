@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -998,9 +999,22 @@ TEST_F(EncoderRun, AKillBetweenTheRemovesOfAFailedRunLeavesWhatTheNextRunPutsRig
   }
 }
 
+// This process's run id, with its start time in hex as /proc/self/stat
+// gives it (its 22nd field): a live run, and told to be.
+std::string own_run_id() {
+  const std::string stat = read_file("/proc/self/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int n = 3; n <= 22; ++n) fields >> field;
+  char id[64];
+  std::snprintf(id, sizeof id, "%d-%llx-00000000000000ab", static_cast<int>(getpid()),
+                std::stoull(field));
+  return id;
+}
+
 TEST_F(EncoderRun, LeavesTheFilesOfLiveRunsAndOfOthersAlone) {
   use_fixture("ten-sixes");
-  const std::string live = std::to_string(getpid()) + "-00000000000000ab";
+  const std::string live = own_run_id();
   const std::vector<std::string> kept = {
       "bits.old" + live, "bits.tmp" + live, "rle3.tmp" + live,  // a live run's
       "bits.tmp",        "bits.tmpx",       "bits.tmp1-",       // not of our shapes
@@ -1017,6 +1031,15 @@ TEST_F(EncoderRun, LeavesTheFilesOfLiveRunsAndOfOthersAlone) {
     EXPECT_EQ(output(name), name);
   }
   EXPECT_EQ(folder_entries(folder.path()).size(), kept.size() + 4);
+
+  // A run id with no start time (as an earlier version wrote it) under an
+  // id in use may be the run's or another process's: left, and said.
+  const std::string untold = std::to_string(getpid()) + "-00000000000000ab";
+  write_file(folder.path() / ("rle3.tmp" + untold), "untold");
+  EXPECT_EQ(run().err, "screen-encoder: cannot tell whether run " + untold +
+                           " has ended: the system shows only that its process id is in use; "
+                           "what it left stays for a run that can tell\n");
+  EXPECT_EQ(output("rle3.tmp" + untold), "untold");
 }
 
 TEST_F(EncoderRun, RemovesWhatManyStoppedRunsLeftAndFinishesTheOneThatCounts) {
