@@ -1186,9 +1186,14 @@ TEST_F(EncoderRun, LocksByCreatingTheLockFileWhereThereIsNoFlock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.left) write_file(folder.path() / "bits.lock", *c.left);
+    const auto start = std::chrono::steady_clock::now();
     const auto result = run_program(STRACE, folder.path(), options);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, NO_FLOCK_NOTICE);
+    // Bounds of sense, not of speed: one with no run id may be its
+    // creator's, about to write it, for a second.
+    if (c.left && c.left->empty()) EXPECT_GT(took.count(), 0.9);
     EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
     EXPECT_EQ(folder_entries(folder.path()),
               (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
