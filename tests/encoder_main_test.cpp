@@ -1193,7 +1193,9 @@ TEST_F(EncoderRun, LocksByCreatingTheLockFileWhereThereIsNoFlock) {
     EXPECT_EQ(result.err, NO_FLOCK_NOTICE);
     // Bounds of sense, not of speed: one with no run id may be its
     // creator's, about to write it, for a second.
-    if (c.left && c.left->empty()) EXPECT_GT(took.count(), 0.9);
+    if (c.left && c.left->empty()) {
+      EXPECT_GT(took.count(), 0.9);
+    }
     EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
     EXPECT_EQ(folder_entries(folder.path()),
               (std::vector<std::string>{"bits", "colors.bin", "rle3", "screen.bin"}));
