@@ -43,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "pipeline.h"
 #include "scan.h"
@@ -272,6 +273,13 @@ struct advice_request {
   std::size_t plan_steps = 0;  // --plan N
   bool optimize = false;       // --optimize: the best colours for the blank cells
 };
+
+// Reads a list of character codes as --blank takes it, codes from 0 to
+// 255 and ranges A-B of them, separated by commas ("32" or "32,96-127"),
+// setting codes[c] for each code c it names. Returns: true; or false, with
+// `bad` the first item that is no code nor range, and `codes` as it was.
+bool parse_blank_codes(std::string_view list, std::array<bool, 256>& codes,
+                       std::string_view& bad);
 
 // All the advice on one screen.
 struct screen_advice {

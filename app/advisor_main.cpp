@@ -225,26 +225,14 @@ bool take_blank(std::string_view, std::string_view list, command_line& line,
     return program::given_twice(problem, "--blank", "; give all the codes in one list");
   }
   line.blank_given = true;
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::string_view item = list.substr(0, comma);
-    const std::size_t dash = item.find('-');
-    std::size_t low = 0;
-    std::size_t high = 0;
-    const bool ok = dash == std::string_view::npos
-                        ? parse_number(item, 255, low) && (high = low, true)
-                        : parse_number(item.substr(0, dash), 255, low) &&
-                              parse_number(item.substr(dash + 1), 255, high) && low <= high;
-    if (!ok) {
-      problem.add("--blank: '")
-          .add(item)
-          .add("' is no character code from 0 to 255, nor a range A-B of them");
-      return false;
-    }
-    for (std::size_t code = low; code <= high; ++code) line.blank_codes[code] = true;
-    if (comma == std::string_view::npos) return true;
-    list.remove_prefix(comma + 1);
+  std::string_view bad;
+  if (!advice::parse_blank_codes(list, line.blank_codes, bad)) {
+    problem.add("--blank: '")
+        .add(bad)
+        .add("' is no character code from 0 to 255, nor a range A-B of them");
+    return false;
   }
+  return true;
 }
 
 bool take_keep_look(std::string_view, std::string_view, command_line& line,
