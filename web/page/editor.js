@@ -269,7 +269,8 @@
       const entry = document.createElement('span');
       const key = document.createElement('span');
       key.className = 'key';
-      key.style.background = heatColor(step);
+      // As the cells show it: over the screen's own background.
+      key.style.background = `linear-gradient(${heatColor(step)}, ${heatColor(step)}), #111111`;
       entry.append(key, `${low.toFixed(2)} to ${high.toFixed(2)}`);
       legend.append(entry);
       low = high;
