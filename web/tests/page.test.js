@@ -275,6 +275,31 @@ test('a bad file is said, naming it and the reason, and what was shown stays', a
   assert.deepEqual(await cellColors(), Array.from(fs.readFileSync(path.join(sample, 'colors.bin'))));
 });
 
+// The pixel at the middle of cell `cell` as the canvas draws it.
+const pixelOfCell = (cell) => page.$eval('#screen-canvas', (canvas, c) => {
+  const x = (c % 40) * 24 + 10;
+  const y = Math.floor(c / 40) * 24 + 10;
+  return Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
+}, cell);
+
+test('a font draws each character, and stays after a reload', async () => {
+  await openFresh();
+  // Every glyph all ink: cell 452, of colour 10, is then that colour.
+  const font = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'font-')), 'font.bin');
+  fs.writeFileSync(font, Buffer.alloc(2048, 0xff));
+  assert.notDeepEqual(await pixelOfCell(452), [255, 119, 119]);
+  await loadFile('font', font);
+  assert.equal(await message(), 'loaded the font font.bin');
+  await page.click('#heat');  // the cost map off, to see the ink itself
+  await ready();
+  assert.deepEqual(await pixelOfCell(452), [255, 119, 119]);
+  await page.reload();
+  await ready();
+  await page.click('#heat');
+  await ready();
+  assert.deepEqual(await pixelOfCell(452), [255, 119, 119]);
+});
+
 test('a reload shows the same screen', async () => {
   await openFresh();
   await page.click('[data-cell="452"][data-color]');
