@@ -278,8 +278,7 @@ struct advice_request {
 // 255 and ranges A-B of them, separated by commas ("32" or "32,96-127"),
 // setting codes[c] for each code c it names. Returns: true; or false, with
 // `bad` the first item that is no code nor range, and `codes` as it was.
-bool parse_blank_codes(std::string_view list, std::array<bool, 256>& codes,
-                       std::string_view& bad);
+bool parse_blank_codes(std::string_view list, std::array<bool, 256>& codes, std::string_view& bad);
 
 // All the advice on one screen.
 struct screen_advice {
