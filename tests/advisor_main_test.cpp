@@ -427,7 +427,9 @@ TEST_F(AdvisorRun, ReadsNoMoreOfAnInputThanItKeeps) {
   ASSERT_EQ(truncate((folder.path() / "colors.bin").c_str(), static_cast<off_t>(SIZE)), 0);
   const fs::path trace = folder.path() / "reads.txt";
   testing_support::run_options options;
-  options.arguments = {"-o", trace.string(), "-e", "trace=read", ADVISOR, "--top", "0"};
+  options.arguments = {"-o",         trace.string(), "-e",
+                       "trace=read", "-E",           "ASAN_OPTIONS=detect_leaks=0",
+                       ADVISOR,      "--top",        "0"};
   const auto result = run_program(strace, folder.path(), options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_NE(result.out.find("note: colors.bin holds " + std::to_string(SIZE) + " bytes"),

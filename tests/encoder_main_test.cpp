@@ -1147,8 +1147,10 @@ TEST_F(EncoderRun, ARunGivesUpOnAStoppedHolderAndThePairAgreesAfterBoth) {
 
 // The arguments that run the encoder under strace with `injected`, each an
 // -e inject= of its own, and no flock (ENOLCK) unless `flock` is set.
-std::vector<std::string> under_strace(std::vector<std::string> injected, bool flock = false) {
-  std::vector<std::string> arguments = {"-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+// strace's own output goes to `trace`.
+std::vector<std::string> under_strace(std::vector<std::string> injected, bool flock = false,
+                                      const std::string& trace = "/dev/null") {
+  std::vector<std::string> arguments = {"-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0"};
   if (!flock) {
     injected.push_back("flock:error=ENOLCK");
   }
@@ -1215,10 +1217,32 @@ TEST_F(EncoderRun, WaitsOnALockFileWhoseRunCannotBeToldGone) {
   // /proc to show it.
   const std::string id = std::to_string(getpid()) + "-1-0123456789abcdef";
   write_file(folder.path() / "bits.lock", id);
+  // Which openat of the run first looks at the holder's /proc entry, as a
+  // traced run shows (a sanitizer's runtime opens files of its own first);
+  // each round after it opens the lock file twice, then the entry again.
+  const fs::path trace =
+      folder.path().parent_path() / (folder.path().filename().string() + ".trace");
+  run_options tracing;
+  tracing.arguments = under_strace({}, false, trace.string());
+  tracing.arguments.insert(tracing.arguments.begin(), {"-e", "trace=openat,flock"});
+  run_program(STRACE, folder.path(), tracing);
+  std::istringstream calls(read_file(trace));
+  fs::remove(trace);
+  int first_look = 0;
+  int ordinal = 0;
+  for (std::string call; first_look == 0 && std::getline(calls, call);) {
+    if (call.starts_with("openat(")) ++ordinal;
+    if (call.find("/proc/" + std::to_string(getpid()) + "/stat") != std::string::npos) {
+      first_look = ordinal;
+    }
+  }
+  ASSERT_GT(first_look, 0);
+  // The traced run took the lock file over: put back.
+  write_file(folder.path() / "bits.lock", id);
+  leave_old_outputs();
   run_options options;
-  // Its own start time is read, then each round's create and open of the
-  // lock file and look at the holder's /proc entry, which is refused.
-  options.arguments = under_strace({"openat:error=EACCES:when=4+3"});
+  options.arguments =
+      under_strace({"openat:error=EACCES:when=" + std::to_string(first_look) + "+3"});
   const auto result = run_program(STRACE, folder.path(), options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "screen-encoder: waiting for run " + id +
@@ -1303,6 +1327,7 @@ TEST_F(EncoderRun, FailsWhereAnInputsModeCannotBeRead) {
   options.arguments = {"-o",   "/dev/null",
                        "-P",   (folder.path() / "colors.bin").string(),
                        "-e",   "inject=newfstatat:error=EIO:when=2",
+                       "-E",   "ASAN_OPTIONS=detect_leaks=0",
                        ENCODER};
   const auto result = run_program(STRACE, folder.path(), options);
   EXPECT_EQ(result.exit_status, 1);
