@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
       return TROUBLE;
     case pipeline::verdict::mismatch:
       files::report_message(PROGRAM, result.message);
-      if (files::stopped_commit_in_folder("bits", "rle3")) {
+      if (files::stopped_commit_in_folder("bits", "rle3", program::PAIR_PROOF)) {
         files::report_message(PROGRAM,
                               "this folder holds a commit that a stopped screen-encoder began; "
                               "running screen-encoder here finishes it");

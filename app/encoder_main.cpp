@@ -112,7 +112,8 @@ int main() {
   // failing run leaves a pair that agrees. screen-encoder(1) tells what it
   // trusts.
   {
-    const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
+    const files::recovery_result recovered =
+        files::recover_stopped_commits("bits", "rle3", program::PAIR_PROOF);
     if (recovered.finished > 0) {
       files::report_message(PROGRAM,
                             "finished the commit of a run that was stopped: bits and rle3 "
@@ -181,7 +182,8 @@ int main() {
   }
   // Both are put in place as one step: afterwards they are both new, or
   // both as they were.
-  const files::commit_result committed = files::commit_pair(staged_bits, staged_rle3);
+  const files::commit_result committed =
+      files::commit_pair(staged_bits, staged_rle3, program::PAIR_PROOF);
   if (committed.error != 0) {
     fail("cannot replace", committed.failed->name, committed.error);
     if (committed.bits_left_new) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "files.h"
+#include "pipeline.h"
 #include "text_builder.h"
 
 namespace program {
@@ -26,6 +27,10 @@ inline constexpr int TROUBLE = 1;    // a file that cannot be read or written
 inline constexpr int WRONG_USE = 2;  // a wrong command line
 inline constexpr int MISMATCH = 1;
 inline constexpr int DECODER_TROUBLE = 2;
+
+// What proves the encoder's pair, bits and rle3, to the file layer.
+inline constexpr files::pair_proof PAIR_PROOF = {pipeline::rle3_codes_bits, scan::MAX_BITS,
+                                                 pipeline::RLE3_CAPACITY};
 
 // Reads the start of input `name` as files::read_file_start does (its whole
 // size too, when `whole_size` is given); on failure says "cannot read

@@ -23,6 +23,10 @@ class fatal_events_held {
   fatal_events_held& operator=(const fatal_events_held&) = delete;
 };
 
+// Removes every file this process has staged, the last first; the cleanup
+// of an event that ends the process calls it (staging.cpp).
+void remove_staged_files();
+
 // -- The calls through the test seam (seam.cpp) ------------------------------
 //
 // In a program each is the platform.h call it names; a test can make it

@@ -1,7 +1,8 @@
 // The pair commit: two staged files put in place as one step, and the way
 // back when the second cannot be.
 //
-// How the pair F ("bits") and S ("rle3", its run code) is committed, so
+// How the pair F and S (the encoder's "bits" and "rle3", which agrees
+// with it) is committed, so
 // that a run stopped at any point, even by SIGKILL, leaves names that tell
 // how far it got. R is the run's id, the
 // same for all of a run's names; screen-encoder(1) tells the story as users
@@ -30,6 +31,7 @@
 // cost. Only the renames on Windows are written through
 // (platform_windows.cpp).
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -38,20 +40,18 @@
 #include "files.h"
 #include "names.h"
 #include "platform.h"
-#include "scan.h"
 
 namespace files {
 namespace {
 
-// The largest "bits" the encoder writes; an old one that is larger is a
-// file of someone else's, not worth the copy.
-constexpr std::size_t LARGEST_COPY = scan::MAX_BITS;
-unsigned char copy_buffer[LARGEST_COPY + 1];
+unsigned char copy_buffer[LARGEST_PAIR_FILE + 1];
 
-// Copies the regular file `from` to the new name `to`, with its mode, and
-// without following a link or waiting on a FIFO: "bits" may be a name that
-// someone else planted. On failure leaves no `to`.
-int copy_file(const char* from, const char* to) {
+// Copies the regular file `from`, of at most `largest` bytes (a larger one
+// is EFBIG), to the new name `to`, with its mode, and without following a
+// link or waiting on a FIFO: the first file's name may be one that someone
+// else planted. On failure leaves no `to`.
+int copy_file(const char* from, const char* to, std::size_t largest) {
+  largest = std::min(largest, LARGEST_PAIR_FILE);
   int in = -1;
   if (const int error = open_copy_source(from, in)) {
     return error == ELOOP ? platform::copy_link(from, to) : error;
@@ -59,9 +59,9 @@ int copy_file(const char* from, const char* to) {
   unsigned mode = 0;
   std::size_t size = 0;
   int error = platform::file_mode(in, mode);
-  while (error == 0 && size <= LARGEST_COPY) {
+  while (error == 0 && size <= largest) {
     std::size_t got = 0;
-    if ((error = platform::read_some(in, copy_buffer + size, LARGEST_COPY + 1 - size, got)) != 0 ||
+    if ((error = platform::read_some(in, copy_buffer + size, largest + 1 - size, got)) != 0 ||
         got == 0) {
       break;
     }
@@ -71,7 +71,7 @@ int copy_file(const char* from, const char* to) {
   if (error != 0) {
     return error;
   }
-  if (size > LARGEST_COPY) {
+  if (size > largest) {
     return EFBIG;
   }
   int fd = -1;
@@ -100,7 +100,7 @@ int copy_file(const char* from, const char* to) {
 // user (Linux's fs.protected_hardlinks), and none is made to another user's
 // file.
 // Returns: 0, ENOENT when there is no file `name`, or why neither worked.
-int keep_old_file(const char* name, const char* kept) {
+int keep_old_file(const char* name, const char* kept, std::size_t largest) {
   // A second name for another user's file, in a folder that others may
   // write but only owners remove from (sticky), could not be removed
   // again: that file is copied.
@@ -110,7 +110,7 @@ int keep_old_file(const char* name, const char* kept) {
   if (link_error == 0 || link_error == ENOENT) {
     return link_error;
   }
-  const int copy_error = copy_file(name, kept);
+  const int copy_error = copy_file(name, kept, largest);
   // There is an old file, whatever the copy met.
   return copy_error == ENOENT ? EIO : copy_error;
 }
@@ -139,7 +139,7 @@ rolled roll_back_first(const char* first, const char* staged, const char* kept) 
 
 }  // namespace
 
-commit_result commit_pair(staged_file& bits, staged_file& rle3) {
+commit_result commit_pair(staged_file& bits, staged_file& rle3, const pair_proof& proof) {
   const fatal_events_held held;
 
   // A recovery pairs the two by their run id.
@@ -154,7 +154,7 @@ commit_result commit_pair(staged_file& bits, staged_file& rle3) {
   name_buffer kept;
   int keep_error = name_beside(bits.name, KEPT_TAG, run_id_of(bits), kept);
   if (keep_error == 0) {
-    keep_error = keep_old_file(bits.name, kept);
+    keep_error = keep_old_file(bits.name, kept, proof.largest_first);
   }
   // With no old file, putting back means removing the new one.
   const bool had_old = keep_error != ENOENT;

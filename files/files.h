@@ -1,4 +1,4 @@
-// File and console I/O for the two programs. This is the only code that
+// File and console I/O for the programs. This is the only code that
 // touches the file system or the standard streams; it works on plain file
 // descriptors, so a run costs no stdio buffers and no heap. The same
 // promises hold on POSIX and on Windows: platform.h hides the difference.
@@ -79,7 +79,7 @@ inline constexpr int LOCK_PATIENCE_MS = 5000;
 struct recovery_result {
   int finished = 0;       // stopped commits completed: the pair is the stopped run's
   int undone = 0;         // stopped commits undone: the pair is the one before it
-  int error = 0;          // why `rle3` could not be put in place to finish one,
+  int error = 0;          // why `second` could not be put in place to finish one,
                           // which is then left for a later run to finish
   int listing_error = 0;  // why the folder could not be looked through, so
                           // that what stopped runs left, if anything, stays
@@ -90,15 +90,30 @@ struct recovery_result {
   char undecided_id[64] = {};
 };
 
+// What proves that the two files of a pair agree, which the caller knows
+// and the file layer does not: `agree(first, second)`, given the bytes of
+// both, and the largest each may be (at most LARGEST_PAIR_FILE); a larger
+// file proves nothing. For the encoder's pair, `bits` and `rle3`: rle3
+// decodes to exactly bits.
+struct pair_proof {
+  bool (*agree)(std::span<const char> first, std::span<const char> second);
+  std::size_t largest_first;
+  std::size_t largest_second;
+};
+
+// The largest file of a pair that the file layer reads to prove it, or
+// copies to keep it.
+inline constexpr std::size_t LARGEST_PAIR_FILE = 1 << 20;
+
 // Puts right what runs that were stopped part way (killed, even by SIGKILL)
-// left of the pair `bits` and `rle3` (the files' names) in the current
-// folder, where `rle3` holds the run code (runcode.h) of `bits`. It acts
-// only on what the files prove: a staged `rle3` is put in place only where
-// it decodes to exactly the present `bits`, and a kept old `bits` only
-// where the present `rle3` codes it and not the present `bits`; every
-// other name a stopped run left is removed, never put in place. Only names
-// of the shapes stage_file() and commit_pair() make are considered, only
-// those of processes that no longer run (a zombie, or another process
+// left of the pair `first` and `second` (the files' names) in the current
+// folder, which commit_pair() replaces in that order. It acts only on what
+// the files prove by `proof`: a staged `second` is put in place only where
+// it agrees with the present `first`, and a kept old `first` only where
+// the present `second` agrees with it and not with the present `first`;
+// every other name a stopped run left is removed, never put in place. Only
+// names of the shapes stage_file() and commit_pair() make are considered,
+// only those of processes that no longer run (a zombie, or another process
 // under a reused id, counts as gone), and only where they are the running
 // user's own regular files: links, folders, FIFOs and other users' files
 // are left alone, and a name that cannot be removed holds nothing else
@@ -106,15 +121,16 @@ struct recovery_result {
 // are.
 // screen-encoder(1) tells the whole story.
 // Requires: the folder lock held, and nothing staged yet by this process.
-// Returns: what changed `bits` or `rle3`; removing leftovers is not
+// Returns: what changed `first` or `second`; removing leftovers is not
 // counted.
-recovery_result recover_stopped_commits(const char* bits, const char* rle3);
+recovery_result recover_stopped_commits(const char* first, const char* second,
+                                        const pair_proof& proof);
 
 // True when the current folder holds a commit that a stopped run began and
-// no run has finished: a staged `rle3` of a run that is gone which codes
-// the present `bits`, while the present `rle3` does not. Changes nothing;
-// recover_stopped_commits() finishes it.
-bool stopped_commit_in_folder(const char* bits, const char* rle3);
+// no run has finished: a staged `second` of a run that is gone which
+// agrees with the present `first`, while the present `second` does not.
+// Changes nothing; recover_stopped_commits() finishes it.
+bool stopped_commit_in_folder(const char* first, const char* second, const pair_proof& proof);
 
 // The error for an input that is no regular file (a FIFO, a socket, a
 // device), which a run must not wait on; report_error() words it.
@@ -202,20 +218,22 @@ struct commit_result {
                                         // in place: the next run's recovery puts the old one back
 };
 
-// Puts the staged "bits" and "rle3", its run code, in place as one step:
+// Puts the staged pair, the first file and the second that agrees with it
+// (for the encoder "bits" and "rle3"), in place as one step:
 // afterwards both names hold their new files, or, on failure, both hold
 // what they held before. An event
 // that would end the process waits until the step is done, and a run
 // stopped even so (by SIGKILL) leaves names from which the next
 // recover_stopped_commits() finishes or undoes the step. `bits` is put in
 // place before `rle3`; meanwhile its old file is kept under a second name,
-// "<name>.old<run id>", a hard link or else a copy: of a regular file, with
-// its mode, read without following a link or waiting on a FIFO; of a link,
-// a link with its target. Where none can be made, or putting it back
+// "<name>.old<run id>", a hard link or else a copy: of a regular file no
+// larger than proof.largest_first (a larger one is no file a run wrote),
+// with its mode, read without following a link or waiting on a FIFO; of a
+// link, a link with its target. Where none can be made, or putting it back
 // fails, `bits` stays new when `rle3` fails, and `bits_left_new` says so.
 // Leaves nothing staged.
 // Requires: both staged by this process.
-commit_result commit_pair(staged_file& bits, staged_file& rle3);
+commit_result commit_pair(staged_file& bits, staged_file& rle3, const pair_proof& proof);
 
 // Puts one staged file in place: `name` then holds the new file whole, or,
 // on failure, what it held before, and the staged file is gone. A link at

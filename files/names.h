@@ -1,6 +1,7 @@
-// Private to files/: the names a run gives its files beside a file of the
-// pair, "<name>.<tag><run id>", shared by staging, the pair commit and
-// recovery so that each reads what the others write.
+// Private to files/: the run id and the names a run gives its files beside
+// a file of the pair, "<name>.<tag><run id>", shared by staging, the pair
+// commit, the lock and recovery so that each reads what the others write
+// (names.cpp); and whether a run still runs (process.cpp).
 
 #ifndef SCREEN_ENCODER_FILES_NAMES_H
 #define SCREEN_ENCODER_FILES_NAMES_H

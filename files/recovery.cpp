@@ -6,6 +6,7 @@
 // else such a run left is removed. screen-encoder(1) tells the story;
 // commit.cpp gives the states a stopped run can leave.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,23 +15,16 @@
 #include "files.h"
 #include "names.h"
 #include "platform.h"
-#include "runcode.h"
-#include "scan.h"
 
 namespace files {
 namespace {
 
-// The largest files of a pair: "bits" holds at most the scanning stage's
-// bits, and "rle3" codes them in at most max_run_code_size() characters.
-constexpr std::size_t LARGEST_BITS = scan::MAX_BITS;
-constexpr std::size_t LARGEST_FILE = runcode::max_run_code_size(LARGEST_BITS);
-
 // A file's bytes, as far as they can be proven: read only from a regular
 // file, never through a link or from a FIFO, and whole.
 struct file_bytes {
-  bool read = false;  // a regular file of at most LARGEST_FILE bytes was read whole
+  bool read = false;  // a regular file no larger than its proof's bound was read whole
   std::size_t size = 0;
-  char bytes[LARGEST_FILE + 1];  // one byte more tells a larger file
+  char bytes[LARGEST_PAIR_FILE + 1];  // one byte more tells a larger file
   std::span<const char> view() const { return {bytes, size}; }
 };
 
@@ -41,7 +35,8 @@ file_bytes present_bits_bytes;
 file_bytes present_rle3_bytes;
 file_bytes leftover_bytes;
 
-void read_proven(const char* name, bool own_only, file_bytes& out) {
+// Reads `name` into `out`, as proven when it is no larger than `largest`.
+void read_proven(const char* name, bool own_only, std::size_t largest, file_bytes& out) {
   out.read = false;
   out.size = 0;
   int fd = -1;
@@ -49,35 +44,30 @@ void read_proven(const char* name, bool own_only, file_bytes& out) {
     return;
   }
   int error = 0;
-  while (out.size < sizeof out.bytes) {
+  const std::size_t room = std::min(largest, LARGEST_PAIR_FILE) + 1;
+  while (out.size < room) {
     std::size_t got = 0;
     if ((error = platform::read_some(fd, reinterpret_cast<unsigned char*>(out.bytes) + out.size,
-                                     sizeof out.bytes - out.size, got)) != 0 ||
+                                     room - out.size, got)) != 0 ||
         got == 0) {
       break;
     }
     out.size += got;
   }
   platform::close_file(fd);
-  out.read = error == 0 && out.size <= LARGEST_FILE;
+  out.read = error == 0 && out.size < room;
 }
 
-// True when `code` is the run code of `stream`: it decodes to exactly
-// `stream`, which is a bit stream no longer than a screen's.
-bool is_run_code_of(const file_bytes& code, const file_bytes& stream) {
-  static char decoded[LARGEST_BITS];
-  if (!code.read || !stream.read || stream.size > LARGEST_BITS) {
-    return false;
-  }
-  const runcode::decode_result result = runcode::decode_runs(code.view(), decoded);
-  return result.status == runcode::decode_status::ok && result.bit_count == stream.size &&
-         std::memcmp(decoded, stream.bytes, stream.size) == 0;
+// True when `first` and `second`, both read whole, agree by `proof`.
+bool agree(const pair_proof& proof, const file_bytes& first, const file_bytes& second) {
+  return first.read && second.read && proof.agree(first.view(), second.view());
 }
 
 // The present pair and what recovery found and did, over its listings.
 struct recovery_state {
-  const char* bits;  // the names of the pair
+  const char* bits;  // the names of the pair, first and second
   const char* rle3;
+  const pair_proof* proof = nullptr;
   file_bytes* present_bits = &present_bits_bytes;
   file_bytes* present_rle3 = &present_rle3_bytes;
   file_bytes* leftover = &leftover_bytes;
@@ -96,9 +86,9 @@ void look_at_pair(recovery_state& state) {
     return;
   }
   state.looked = true;
-  read_proven(state.bits, false, *state.present_bits);
-  read_proven(state.rle3, false, *state.present_rle3);
-  state.agrees = is_run_code_of(*state.present_rle3, *state.present_bits) ||
+  read_proven(state.bits, false, state.proof->largest_first, *state.present_bits);
+  read_proven(state.rle3, false, state.proof->largest_second, *state.present_rle3);
+  state.agrees = agree(*state.proof, *state.present_bits, *state.present_rle3) ||
                  (!platform::name_exists(state.bits) && !platform::name_exists(state.rle3));
 }
 
@@ -139,8 +129,8 @@ void visit_staged(const char* entry, void* context) {
   if (is_leftover_of_stopped_run(state, entry, state.rle3, STAGED_TAG, id)) {
     look_at_pair(state);
     if (!state.agrees) {
-      read_proven(entry, true, *state.leftover);
-      if (is_run_code_of(*state.leftover, *state.present_bits)) {
+      read_proven(entry, true, state.proof->largest_second, *state.leftover);
+      if (agree(*state.proof, *state.present_bits, *state.leftover)) {
         if (state.finish_only_check) {
           state.found_stopped_commit = true;
           return;
@@ -183,8 +173,9 @@ void visit_kept(const char* entry, void* context) {
   }
   look_at_pair(state);
   if (!state.agrees) {
-    read_proven(entry, true, *state.leftover);
-    if (is_run_code_of(*state.present_rle3, *state.leftover) && replace(entry, state.bits) == 0) {
+    read_proven(entry, true, state.proof->largest_first, *state.leftover);
+    if (agree(*state.proof, *state.leftover, *state.present_rle3) &&
+        replace(entry, state.bits) == 0) {
       ++state.result.undone;
       state.agrees = true;
       return;
@@ -195,12 +186,14 @@ void visit_kept(const char* entry, void* context) {
 
 }  // namespace
 
-recovery_result recover_stopped_commits(const char* bits, const char* rle3) {
+recovery_result recover_stopped_commits(const char* bits, const char* rle3,
+                                        const pair_proof& proof) {
   const fatal_events_held held;
   static recovery_state state;
   state = {};
   state.bits = bits;
   state.rle3 = rle3;
+  state.proof = &proof;
   state.result.listing_error = platform::list_folder(".", visit_staged, &state);
   if (state.result.listing_error == 0) {
     state.result.listing_error = platform::list_folder(".", visit_kept, &state);
@@ -208,11 +201,12 @@ recovery_result recover_stopped_commits(const char* bits, const char* rle3) {
   return state.result;
 }
 
-bool stopped_commit_in_folder(const char* bits, const char* rle3) {
+bool stopped_commit_in_folder(const char* bits, const char* rle3, const pair_proof& proof) {
   static recovery_state state;
   state = {};
   state.bits = bits;
   state.rle3 = rle3;
+  state.proof = &proof;
   state.finish_only_check = true;
   platform::list_folder(".", visit_staged, &state);
   return state.found_stopped_commit;

@@ -63,6 +63,14 @@ void encode_screen(std::span<const std::uint8_t> colors, std::span<const std::ui
 // Changes: `map`.
 void mask_unprintable(scan::residual_map& map);
 
+// -- The pair of files -------------------------------------------------------
+
+// True when `rle3` is the run code of `bits`: it decodes to exactly `bits`,
+// a bit stream no longer than a screen's (MAX_BITS). What proves that the
+// encoder's two files agree. Not re-entrant: it decodes into a buffer of
+// its own.
+bool rle3_codes_bits(std::span<const char> bits, std::span<const char> rle3);
+
 // -- Loading ------------------------------------------------------------------
 
 // The two planes as the encoder loads them: the first CELL_COUNT bytes of

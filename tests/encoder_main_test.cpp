@@ -23,6 +23,7 @@
 #include "faults.h"
 #include "files.h"
 #include "pipeline.h"
+#include "recovery_support.h"
 #include "run_program.h"
 
 namespace {
@@ -841,7 +842,8 @@ bool run_killed_before_change(const fs::path& folder, const stopped_run_case& c,
       files::discard_file(staged_bits);
       _exit(c.rle3_fails ? 0 : 102);
     }
-    _exit(files::commit_pair(staged_bits, staged_rle3).error == (c.second_fails ? EACCES : 0)
+    _exit(files::commit_pair(staged_bits, staged_rle3, testing_support::PAIR_PROOF).error ==
+                  (c.second_fails ? EACCES : 0)
               ? 0
               : 103);
   }

@@ -79,7 +79,7 @@ int signal_to_raise = 0;
     _exit(101);
   }
   files::test_faults.between_replaces = [] { kill(getpid(), signal_to_raise); };
-  files::commit_pair(bits, rle3);
+  files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   _exit(102);  // the signal should have ended the process by now
 }
 
@@ -122,7 +122,8 @@ TEST(FileLayerPosix, PutsASymbolicLinkBackAsALink) {
   ASSERT_EQ(files::stage_file(bits_path.c_str(), {"new bits", 8}, bits), 0);
   ASSERT_EQ(files::stage_file(rle3_path.c_str(), {"new rle3", 8}, rle3), 0);
   files::test_faults.second_replace_error = EACCES;
-  const files::commit_result committed = files::commit_pair(bits, rle3);
+  const files::commit_result committed =
+      files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
   EXPECT_FALSE(committed.bits_left_new);
@@ -356,7 +357,7 @@ TEST(FileLayerPosix, RecoveryCountsAProcessItMayNotSignalAsRunning) {
       write_file("rle3", rle3_of("0"));
       write_file(staged, rle3_of("1"));
       files::test_faults.processes_hidden = true;
-      _exit(files::recover_stopped_commits("bits", "rle3").finished);
+      _exit(files::recover_stopped_commits("bits", "rle3", testing_support::PAIR_PROOF).finished);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -408,7 +409,8 @@ TEST(FileLayerPosix, RecoveryLeavesPlantedAndForeignNamesAlone) {
     EXPECT_EQ(read_file(folder.path() / "rle3"), rle3_of("0"));
     EXPECT_EQ(folder_entries(folder.path()), before);
     EXPECT_FALSE(files::stopped_commit_in_folder((folder.path() / "bits").c_str(),
-                                                 (folder.path() / "rle3").c_str()));
+                                                 (folder.path() / "rle3").c_str(),
+                                                 testing_support::PAIR_PROOF));
   }
 }
 
@@ -450,7 +452,8 @@ TEST(FileLayerPosix, KeepsAnOldBitsItCannotLinkWithoutReadingThroughALinkOrWaiti
     ASSERT_EQ(files::stage_file(rle3_path.c_str(), {"new rle3", 8}, rle3), 0);
     files::test_faults.backup_error = EPERM;  // as fs.protected_hardlinks refuses
     files::test_faults.second_replace_error = EACCES;
-    const files::commit_result committed = files::commit_pair(bits, rle3);
+    const files::commit_result committed =
+        files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
     files::test_faults = {};
     EXPECT_EQ(committed.error, EACCES);
     EXPECT_EQ(committed.bits_left_new, !c.put_back);
@@ -501,7 +504,8 @@ TEST(FileLayerPosix, CopiesAnotherUsersOldBitsRatherThanLinkingIt) {
     }
   };
   files::test_faults.second_replace_error = EACCES;
-  const files::commit_result committed = files::commit_pair(bits, rle3);
+  const files::commit_result committed =
+      files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
   EXPECT_FALSE(committed.bits_left_new);

@@ -75,7 +75,8 @@ TEST_F(FileLayer, ReportsAFailingCloseAndLeavesNothing) {
 TEST_F(FileLayer, CommitsBothFilesAndLeavesNothingElse) {
   write_file(bits_path, "old bits");
   stage_both();
-  const files::commit_result committed = files::commit_pair(bits, rle3);
+  const files::commit_result committed =
+      files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   EXPECT_EQ(committed.error, 0);
   EXPECT_EQ(committed.failed, nullptr);
   EXPECT_EQ(read_file(bits_path), "new bits");
@@ -108,7 +109,8 @@ TEST_F(FileLayer, PutsTheFirstFileBackWhenTheSecondCannotBeReplaced) {
     } else {
       fs::create_directories(fs::path(rle3_path) / "inside");
     }
-    const files::commit_result committed = files::commit_pair(bits, rle3);
+    const files::commit_result committed =
+        files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
     files::test_faults = {};
     EXPECT_NE(committed.error, 0);
     EXPECT_EQ(committed.failed, &rle3);
@@ -138,7 +140,8 @@ TEST_F(FileLayer, SaysSoWhenTheFirstFileCannotBePutBack) {
     files::test_faults.backup_error = EPERM;
     files::test_faults.copy_error = copy_error;
     files::test_faults.second_replace_error = EACCES;
-    const files::commit_result committed = files::commit_pair(bits, rle3);
+    const files::commit_result committed =
+        files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
     files::test_faults = {};
     EXPECT_EQ(committed.error, EACCES);
     EXPECT_EQ(committed.failed, &rle3);
@@ -157,7 +160,8 @@ TEST_F(FileLayer, LeavesNoOldFirstFileBesideANewOneWhenOnlyThePutBackFails) {
   stage_both();
   files::test_faults.second_replace_error = EACCES;
   files::test_faults.put_back_error = EIO;
-  const files::commit_result committed = files::commit_pair(bits, rle3);
+  const files::commit_result committed =
+      files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
   EXPECT_TRUE(committed.bits_left_new);
@@ -185,7 +189,8 @@ TEST_F(FileLayer, KeepsBothOldFilesWhenTheFirstCannotBeReplaced) {
     if (!c.folder) {
       fs::remove(bits.temp_name);
     }
-    const files::commit_result committed = files::commit_pair(bits, rle3);
+    const files::commit_result committed =
+        files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
     EXPECT_NE(committed.error, 0);
     EXPECT_EQ(committed.failed, &bits);
     EXPECT_EQ(read_file(rle3_path), "old rle3");
@@ -232,7 +237,8 @@ TEST_F(FileLayer, CopiesTheOldFirstFileWhereItCannotBeLinked) {
     files::test_faults.mode_error = c.mode_error;
     files::test_faults.backup_error = EPERM;  // as fs.protected_hardlinks refuses
     files::test_faults.second_replace_error = EACCES;
-    const files::commit_result committed = files::commit_pair(bits, rle3);
+    const files::commit_result committed =
+        files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
     files::test_faults = {};
     EXPECT_EQ(committed.error, EACCES);
     EXPECT_EQ(committed.bits_left_new, !c.put_back);
@@ -251,7 +257,8 @@ TEST_F(FileLayer, RemovesACopyOfTheOldFirstFileThatFailed) {
   files::test_faults.backup_error = EPERM;  // as fs.protected_hardlinks refuses
   files::test_faults.zero_writes = 1;       // the copy's write takes nothing
   files::test_faults.second_replace_error = EACCES;
-  const files::commit_result committed = files::commit_pair(bits, rle3);
+  const files::commit_result committed =
+      files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
   EXPECT_TRUE(committed.bits_left_new);
@@ -299,7 +306,7 @@ TEST_F(FileLayer, AClashOnTheSecondStagedNameDrawsANewIdForThePair) {
   const std::string new_id = fs::path(rle3.temp_name).filename().string().substr(8);
   EXPECT_NE(new_id, id);
   EXPECT_EQ(fs::path(bits.temp_name).filename().string(), "bits.tmp" + new_id);
-  EXPECT_EQ(files::commit_pair(bits, rle3).error, 0);
+  EXPECT_EQ(files::commit_pair(bits, rle3, testing_support::PAIR_PROOF).error, 0);
   EXPECT_EQ(read_file(bits_path), "new bits");
   EXPECT_EQ(read_file(rle3_path), "new rle3");
   EXPECT_EQ(read_file(folder.path() / ("rle3.tmp" + id)), "planted");
@@ -530,7 +537,7 @@ TEST_F(FileLayer, LeavesAStoppedCommitWhoseSecondFileCannotBePutInPlace) {
     {
       const fs::path before = fs::current_path();
       fs::current_path(folder.path());
-      EXPECT_TRUE(files::stopped_commit_in_folder("bits", "rle3"));
+      EXPECT_TRUE(files::stopped_commit_in_folder("bits", "rle3", testing_support::PAIR_PROOF));
       fs::current_path(before);
     }
   }
@@ -562,7 +569,8 @@ TEST_F(FileLayer, TellsOfAStoppedCommitAndChangesNothing) {
     const std::vector<std::string> before = entries();
     const fs::path here = fs::current_path();
     fs::current_path(folder.path());
-    EXPECT_EQ(files::stopped_commit_in_folder("bits", "rle3"), c.stopped);
+    EXPECT_EQ(files::stopped_commit_in_folder("bits", "rle3", testing_support::PAIR_PROOF),
+              c.stopped);
     fs::current_path(here);
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(read_file(rle3_path), c.rle3);
@@ -577,7 +585,8 @@ TEST_F(FileLayer, LeavesTheFirstFileMissingAndItsNamesWhenARollBackCannotPutEith
   files::test_faults.second_replace_error = EACCES;
   files::test_faults.put_back_error = EIO;
   files::test_faults.new_back_error = EIO;
-  const files::commit_result committed = files::commit_pair(bits, rle3);
+  const files::commit_result committed =
+      files::commit_pair(bits, rle3, testing_support::PAIR_PROOF);
   files::test_faults = {};
   EXPECT_EQ(committed.error, EACCES);
   EXPECT_FALSE(committed.bits_left_new);

@@ -14,6 +14,7 @@
 
 #include "faults.h"
 #include "files.h"
+#include "recovery_support.h"
 #include "run_program_windows.h"
 #include "test_folder.h"
 
@@ -186,7 +187,8 @@ TEST(WindowsRecovery, CountsAProcessItMayNotOpenAsRunning) {
     write_file(folder.path() / staged, read_file(SAMPLE / "rle3"));
     fs::current_path(folder.path());
     files::test_faults.processes_hidden = true;
-    const files::recovery_result recovered = files::recover_stopped_commits("bits", "rle3");
+    const files::recovery_result recovered =
+        files::recover_stopped_commits("bits", "rle3", testing_support::PAIR_PROOF);
     files::test_faults = {};
     fs::current_path(before);
     EXPECT_EQ(recovered.finished, c.gone ? 1 : 0);
@@ -233,7 +235,7 @@ int commit_with_a_console_event() {
     Sleep(300);
     handler_waited = !handler_returned;
   };
-  if (files::commit_pair(bits, rle3).error != 0) {
+  if (files::commit_pair(bits, rle3, testing_support::PAIR_PROOF).error != 0) {
     return 12;
   }
   handler.join();

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "files.h"
+#include "pipeline.h"
 #include "runcode.h"
 
 namespace testing_support {
+
+// What proves the pair, as the encoder has it.
+inline constexpr files::pair_proof PAIR_PROOF = {pipeline::rle3_codes_bits, scan::MAX_BITS,
+                                                 pipeline::RLE3_CAPACITY};
 
 // The rle3 that codes `bits`.
 inline std::string rle3_of(const std::string& bits) {
@@ -23,7 +28,7 @@ inline std::string rle3_of(const std::string& bits) {
 inline files::recovery_result recover_in(const std::filesystem::path& folder) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  const files::recovery_result result = files::recover_stopped_commits("bits", "rle3");
+  const files::recovery_result result = files::recover_stopped_commits("bits", "rle3", PAIR_PROOF);
   std::filesystem::current_path(before);
   return result;
 }
