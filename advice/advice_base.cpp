@@ -166,13 +166,13 @@ void prepare_advice(const std::array<std::uint8_t, scan::CELL_COUNT>& colors,
     base.character_walk = walk;
   }
   // The cells of each colour value, which every method counts.
-  auto& colour_start = base.value_start[1];
-  colour_start.fill(0);
+  auto& color_start = base.value_start[1];
+  color_start.fill(0);
   for (const std::uint8_t v : base.colors) {
-    ++colour_start[v + 1];
+    ++color_start[v + 1];
   }
-  for (std::size_t v = 1; v < colour_start.size(); ++v) {
-    colour_start[v] = static_cast<std::uint16_t>(colour_start[v] + colour_start[v - 1]);
+  for (std::size_t v = 1; v < color_start.size(); ++v) {
+    color_start[v] = static_cast<std::uint16_t>(color_start[v] + color_start[v - 1]);
   }
   if (base.method == advice_method::incremental) {
     bool told = true;

@@ -62,7 +62,7 @@ inline meeting meeting_in(int k, std::uint8_t value) {
 constexpr std::array<std::uint8_t, 256> make_leftovers() {
   std::array<std::uint8_t, 256> left{};
   for (int v = 0; v < 256; ++v) {
-    left[v] = static_cast<std::uint8_t>(scan::color_pass_of(v) != 0 ? 0 : v);
+    left[v] = scan::left_by_color_passes(static_cast<std::uint8_t>(v));
   }
   return left;
 }

@@ -519,7 +519,8 @@ void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std:
                          std::array<std::size_t, ADVICE_COLOR_COUNT>& sizes) {
   const auto& position = base.bit_position[cell];
   // How much longer each pass's block gets with the cell in, meeting it as
-  // a colour it passes (5, which no pass takes) or not at all (0).
+  // a colour it passes (the untaken colour, which no pass takes) or not at
+  // all (0).
   auto block_change = [&](int k, std::uint8_t as) {
     return static_cast<std::int64_t>(zeros_with_cycle_changed(base, k, cell, as)) -
            static_cast<std::int64_t>(base.later_zeros[k]);
@@ -530,12 +531,13 @@ void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std:
   for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
     unmet[k] = block_change(k, 0);
     passed.lengthen<true>(base, position[k], zero_run(base, position[k]), 1);
-    passed.later_zeros<true>(base, k, block_change(k, 5));
+    passed.later_zeros<true>(base, k, block_change(k, scan::UNTAKEN_COLOR));
     passed_up_to[k] = passed;
   }
   for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-    // Met by the passes before the one that takes it (every pass for 5, no
-    // pass for 0), which meets it as a '1'; the passes after meet nothing.
+    // Met by the passes before the one that takes it (every pass for the
+    // untaken colour, no pass for 0), which meets it as a '1'; the passes
+    // after meet nothing.
     const int to_pass = LAST_PASS[to];
     edit_tally tally = to_pass >= 1 ? passed_up_to[to_pass - 1] : edit_tally{};
     if (to_pass >= 1 && to_pass <= scan::COLOR_PASS_COUNT) {
@@ -545,7 +547,8 @@ void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std:
       tally.later_zeros<true>(base, k, unmet[k]);
     }
     if (cell >= base.screen_size) {
-      // The character plane holds what the colour passes leave: 0 or 5.
+      // The character plane holds what the colour passes leave: 0 or the
+      // untaken colour.
       const std::uint8_t left = LEFTOVER[to];
       const int k = scan::CHARACTER_PASS;
       if (character_meeting(left) == PASSED) {

@@ -189,8 +189,7 @@ void visit_kept(const char* entry, void* context) {
 recovery_result recover_stopped_commits(const char* bits, const char* rle3,
                                         const pair_proof& proof) {
   const fatal_events_held held;
-  static recovery_state state;
-  state = {};
+  recovery_state state;
   state.bits = bits;
   state.rle3 = rle3;
   state.proof = &proof;
@@ -202,8 +201,7 @@ recovery_result recover_stopped_commits(const char* bits, const char* rle3,
 }
 
 bool stopped_commit_in_folder(const char* bits, const char* rle3, const pair_proof& proof) {
-  static recovery_state state;
-  state = {};
+  recovery_state state;
   state.bits = bits;
   state.rle3 = rle3;
   state.proof = &proof;

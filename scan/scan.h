@@ -112,6 +112,19 @@ constexpr int color_pass_of(std::int32_t value) {
   return 0;
 }
 
+// The one colour that no pass takes, which stays where it is: the last
+// entry of the pass order.
+inline constexpr std::uint8_t UNTAKEN_COLOR =
+    static_cast<std::uint8_t>(color_order[TABLE_SIZE - 1]);
+
+// What the colour passes leave in a cell of value `value`: 0 where a pass
+// takes it, else the value itself (every cell but 0xFF is reached, and no
+// pass takes 0xFF). Behind a short "screen.bin" the character plane holds
+// it.
+constexpr std::uint8_t left_by_color_passes(std::uint8_t value) {
+  return color_pass_of(value) != 0 ? 0 : value;
+}
+
 // The cell buffer: the plane in cells 0 to CELL_COUNT - 1, then
 // SENTINEL_COUNT bytes of SENTINEL_BYTE, which close the walk's cycle: every
 // position from CELL_COUNT to walk_modulus - 1 is stepped over.
