@@ -386,13 +386,14 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
 // smallest by exact search: from the better of the plane as it is and every
 // blank cell emptied, single blank-cell changes that save, while any does;
 // the result is a local optimum, where no blank cell set to any of 0 to 15
-// saves a bit. Records the sizes and the cells changed in `out`.
+// saves a bit. Records the sizes and the cells changed in `out`. Each
+// what-if is worked out by `method`.
 // Changes: `colors`, to the optimized plane; `base`, `scratch` and `out`'s
 // optimize members.
 void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                      std::span<const std::uint8_t> screen,
-                     const std::array<bool, scan::CELL_COUNT>& blank, advice_base& base,
-                     what_if_scratch& scratch, screen_advice& out);
+                     const std::array<bool, scan::CELL_COUNT>& blank, advice_method method,
+                     advice_base& base, what_if_scratch& scratch, screen_advice& out);
 
 // The bytes of `bits` bits packed eight to a byte, as a designer counts
 // the size of "rle3", which holds one character a bit.

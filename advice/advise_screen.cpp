@@ -244,7 +244,7 @@ void advise_screen(const screen_files& files, const advice_request& request, adv
     out.plan_try_size = plan_try.text().size();
   } else if (request.optimize) {
     out.optimized = true;
-    optimize_blanks(changed, screen_start, out.blank, base, scratch, out);
+    optimize_blanks(changed, screen_start, out.blank, request.method, base, scratch, out);
   }
 
   prepare_advice(changed, screen_start, request.method, base);

@@ -79,10 +79,10 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
 
 void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                      std::span<const std::uint8_t> screen,
-                     const std::array<bool, scan::CELL_COUNT>& blank, advice_base& base,
-                     what_if_scratch& scratch, screen_advice& out) {
+                     const std::array<bool, scan::CELL_COUNT>& blank, advice_method method,
+                     advice_base& base, what_if_scratch& scratch, screen_advice& out) {
   const std::array<std::uint8_t, scan::CELL_COUNT> start = colors;
-  prepare_advice(colors, screen, advice_method::incremental, base);
+  prepare_advice(colors, screen, method, base);
   out.rle3_bits_before_optimize = base.rle3_bits;
   // Every blank cell emptied, if that is smaller to start from.
   std::array<std::uint8_t, scan::CELL_COUNT> emptied = colors;
@@ -92,7 +92,7 @@ void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
   pipeline::encode_screen(emptied, screen, scratch.encoded);
   if (scratch.encoded.rle3_size < base.rle3_bits) {
     colors = emptied;
-    prepare_advice(colors, screen, advice_method::incremental, base);
+    prepare_advice(colors, screen, method, base);
   }
   // Each blank cell to its best colour while one saves; each change taken
   // is worked into a new base before the next cell is tried.
@@ -113,7 +113,7 @@ void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
       }
       if (best_to != colors[cell]) {
         colors[cell] = best_to;
-        prepare_advice(colors, screen, advice_method::incremental, base);
+        prepare_advice(colors, screen, method, base);
         changed = true;
       }
     }

@@ -330,6 +330,17 @@ TEST_F(AdvisorRun, WritesTheColourPlaneItAdvisesOn) {
   EXPECT_EQ(encoded_size(), size_after(result.out, "rle3 after the plan: "));
   EXPECT_EQ(advise({"--top", "0", "--write-colors", "planned.bin"}).exit_status, 0);
   EXPECT_EQ(read_file(folder.path() / "planned.bin"), read_file(folder.path() / "colors.bin"));
+
+  // The bytes past the cells, which the encoder ignores, are written back
+  // as they were, after the changed cells.
+  write_file(folder.path() / "colors.bin", colors + "\x12\x34");
+  result = advise({"--try", "14=6", "--top", "0", "--write-colors", "tried.bin"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string tried = colors;
+  for (char& c : tried) {
+    if (c == 14) c = 6;
+  }
+  EXPECT_EQ(read_file(folder.path() / "tried.bin"), tried + "\x12\x34");
 }
 
 // The attributes that --write-colors keeps of the FILE it replaces.

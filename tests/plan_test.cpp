@@ -239,6 +239,24 @@ void Plan::check_optimum() {
   EXPECT_EQ(advised.optimize_cells_changed, changed);
 }
 
+// --optimize by coding every what-if again reaches the plane and the size
+// the incremental what-ifs reach.
+TEST_F(Plan, OptimizeReachesTheSamePlaneByEitherMethod) {
+  page = text_page(false);
+  advice::advice_request request = blank_request();
+  request.optimize = true;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  const auto incremental = advised.colors;
+  const std::size_t incremental_bits = advised.rle3_bits;
+  request.method = advice::advice_method::reencode;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  EXPECT_EQ(advised.colors, incremental);
+  EXPECT_EQ(advised.rle3_bits, incremental_bits);
+  EXPECT_EQ(advised.rle3_bits, encoded_size(advised.colors));
+}
+
 // A change keeps the look when every cell it changes is blank; with
 // --keep-look the lists hold only those.
 TEST_F(Plan, TellsWhichChangesKeepTheLook) {
