@@ -7,9 +7,7 @@
 // colour, --plan and --optimize carry changes out, and --write-colors
 // writes the colour plane they leave; nothing else writes a file.
 //
-// Exit status: 0 when the advice (or the help or version) is written, 1
-// when an input cannot be read or standard output cannot be written, 2 for
-// a wrong command line.
+// Exit status: program.h's advisor_status.
 
 #include <algorithm>
 #include <cerrno>
@@ -27,8 +25,8 @@ namespace {
 constexpr const char* PROGRAM = "screen-advisor";
 // The project's version, handed in by the build.
 constexpr const char* VERSION = SCREEN_ENCODER_VERSION;
-constexpr int TROUBLE = program::TROUBLE;
-constexpr int WRONG_USE = program::WRONG_USE;
+constexpr int TROUBLE = program::advisor_status::TROUBLE;
+constexpr int WRONG_USE = program::advisor_status::WRONG_USE;
 constexpr std::size_t DEFAULT_TOP = 10;
 // Every single-cell change there can be: --top asks for no more.
 constexpr std::size_t MAX_TOP = advice::MAX_CELL_CHANGES;
@@ -478,7 +476,7 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
     files::report_error(PROGRAM, "cannot write", file, error);
     return TROUBLE;
   }
-  return program::DONE;
+  return program::advisor_status::DONE;
 }
 
 // The length of the UTF-8 sequence that starts `text`: 1 to 4, or 0 where
@@ -607,7 +605,7 @@ int advise_folder(const char* folder, std::size_t index) {
   if (line.write_colors != nullptr) {
     return write_colors(line.write_colors, colors_size, colors_whole);
   }
-  return program::DONE;
+  return program::advisor_status::DONE;
 }
 
 // The summary of many folders: one line a folder, each written as it is
@@ -642,7 +640,7 @@ int write_summary() {
       return status;
     }
   }
-  return program::DONE;
+  return program::advisor_status::DONE;
 }
 
 }  // namespace

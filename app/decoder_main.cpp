@@ -5,9 +5,7 @@
 // output; --help and --version print the usage text and the version. It
 // changes no file.
 //
-// Exit status: 0 for a match (or the bits, help or version written), 1 for a
-// mismatch, 2 for a malformed or unreadable input, a wrong command line or
-// a failing standard output.
+// Exit status: program.h's decoder_status.
 
 #include <cstdio>
 #include <string_view>
@@ -21,8 +19,8 @@ namespace {
 constexpr const char* PROGRAM = "screen-decoder";
 // The project's version, handed in by the build.
 constexpr const char* VERSION = SCREEN_ENCODER_VERSION;
-constexpr int MISMATCH = program::MISMATCH;
-constexpr int TROUBLE = program::DECODER_TROUBLE;
+constexpr int MISMATCH = program::decoder_status::MISMATCH;
+constexpr int TROUBLE = program::decoder_status::TROUBLE;
 
 constexpr char USAGE[] = "usage: screen-decoder [--bits | --stats[=json] | --help | --version]";
 // What --help prints after the usage line: its line end, a blank line, the rest.

@@ -1,8 +1,8 @@
 // screen-encoder: encodes the screen held by "colors.bin" and "screen.bin"
 // in the current folder into "bits" and "rle3", and prints the residual map.
 //
-// Exit status 0 on success. On any failure, 1, with a message on standard
-// error naming the file and the reason; "bits" and "rle3" are then both as
+// Exit status: program.h's encoder_status. On a failure a message on
+// standard error names the file and the reason; "bits" and "rle3" are then both as
 // they were, never a part of a file, and a new "bits" beside the old "rle3"
 // only where the old "bits" could not be put back (it could be neither
 // linked nor copied, or the rename back failed), which a second line says.
@@ -60,7 +60,7 @@ int fail(const char* what, const char* name, int error) {
   files::discard_file(staged_rle3);
   files::discard_file(staged_bits);
   files::report_error(PROGRAM, what, name, error);
-  return program::TROUBLE;
+  return program::encoder_status::FAILED;
 }
 
 // Prints the map on standard output, a text stream: on Windows each line
@@ -96,7 +96,7 @@ int main() {
                            ? "cannot lock the current folder: cannot lock"
                            : "cannot lock the current folder: cannot create";
     files::report_error(PROGRAM, what, files::LOCK_FILE, lock.error);
-    return program::TROUBLE;
+    return program::encoder_status::FAILED;
   }
   if (!lock.held) {
     char message[256];
@@ -105,7 +105,7 @@ int main() {
                   "changed",
                   holder_words(lock.holder).text, files::LOCK_FILE, files::LOCK_PATIENCE_MS / 1000);
     files::report_message(PROGRAM, message);
-    return program::TROUBLE;
+    return program::encoder_status::FAILED;
   }
   // Only a run that has the folder to itself may take another's files for
   // a stopped run's; it does so before anything can fail, so that even a
@@ -194,7 +194,7 @@ int main() {
                             "bits could not be put back: the next run in this folder puts the "
                             "old one back");
     }
-    return program::TROUBLE;
+    return program::encoder_status::FAILED;
   }
-  return program::DONE;
+  return program::encoder_status::DONE;
 }

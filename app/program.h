@@ -1,5 +1,6 @@
 // What the three programs share: their exit statuses by meaning, each
-// program's convention stated once here and matched by its man page; the
+// program's stated once here and matched by its man page; the proof of the
+// encoder's pair of files; the
 // reading of an input and the writing of standard output with the message
 // a failure gets; the help and version texts; and the wording of options
 // that clash.
@@ -18,15 +19,29 @@
 
 namespace program {
 
-// The exit statuses. screen-encoder: DONE or TROUBLE. screen-advisor: DONE,
-// TROUBLE or WRONG_USE. screen-decoder, as cmp(1) does: DONE for a match,
-// MISMATCH, or DECODER_TROUBLE for a malformed or unreadable input, a
-// wrong command line or a failing standard output.
-inline constexpr int DONE = 0;
-inline constexpr int TROUBLE = 1;    // a file that cannot be read or written
+// Each program's exit statuses by meaning, stated here once and matched by
+// the EXIT STATUS of its man page (program_test.cpp holds the two alike).
+namespace encoder_status {
+inline constexpr int DONE = 0;    // bits and rle3 written, the map printed
+inline constexpr int FAILED = 1;  // an input, an output, standard output or the lock failed
+}  // namespace encoder_status
+// screen-decoder's, as cmp(1) has them.
+namespace decoder_status {
+inline constexpr int MATCH = 0;     // rle3 matches the planes, or what was asked is written
+inline constexpr int MISMATCH = 1;  // rle3 decodes, but not to the planes
+inline constexpr int TROUBLE = 2;   // a malformed or unreadable input, a wrong command line or
+                                    // a failing standard output
+}  // namespace decoder_status
+namespace advisor_status {
+inline constexpr int DONE = 0;       // the advice, the help or the version written
+inline constexpr int TROUBLE = 1;    // an input that cannot be read, a file or standard
+                                     // output that cannot be written
 inline constexpr int WRONG_USE = 2;  // a wrong command line
-inline constexpr int MISMATCH = 1;
-inline constexpr int DECODER_TROUBLE = 2;
+}  // namespace advisor_status
+
+// What the shared steps below return when they succeed: every program's
+// first status.
+inline constexpr int DONE = 0;
 
 // What proves the encoder's pair, bits and rle3, to the file layer.
 inline constexpr files::pair_proof PAIR_PROOF = {pipeline::rle3_codes_bits, scan::MAX_BITS,
