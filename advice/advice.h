@@ -271,7 +271,7 @@ struct advice_request {
   std::array<bool, 256> blank_codes{};
   bool keep_look = false;      // --keep-look: only changes that keep the look
   std::size_t plan_steps = 0;  // --plan N
-  bool optimize = false;       // --optimize: the best colours for the blank cells
+  bool optimize = false;       // --optimize: better colours for the blank cells
 };
 
 // Reads a list of character codes as --blank takes it, codes from 0 to
@@ -382,8 +382,9 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                   const std::array<bool, scan::CELL_COUNT>& blank, const advice_request& request,
                   advice_base& base, what_if_scratch& scratch, screen_advice& out);
 
-// --optimize: the colours of the blank cells of `colors` that make "rle3"
-// smallest by exact search: from the better of the plane as it is and every
+// --optimize: colours of the blank cells of `colors` that make "rle3"
+// smaller, by a local search of exact steps: from the better of the plane
+// as it is and every
 // blank cell emptied, single blank-cell changes that save, while any does;
 // the result is a local optimum, where no blank cell set to any of 0 to 15
 // saves a bit. Records the sizes and the cells changed in `out`. Each
