@@ -1,14 +1,12 @@
-// Whole reads, whole writes, the folder lock and the messages, over the
-// calls of platform.h and of the test seam.
+// Whole reads, whole writes and the messages, over the calls of platform.h
+// and of the test seam.
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "changes.h"
 #include "files.h"
-#include "names.h"
 #include "platform.h"
 
 namespace files {
@@ -43,43 +41,7 @@ void write_standard_error(const char* text) {
   (void)write_all(platform::STANDARD_ERROR, {text, std::strlen(text)});
 }
 
-// What a lock file's run id tells of its holder, as recovery judges a run.
-platform::holder_state holder_is(const char* id) {
-  long pid = 0;
-  unsigned long long start_time = 0;
-  if (!parse_run_id(id, pid, start_time)) {
-    return platform::holder_state::none;
-  }
-  return liveness_of_run(pid, start_time) == platform::liveness::gone
-             ? platform::holder_state::gone
-             : platform::holder_state::live;
-}
-
 }  // namespace
-
-folder_lock lock_working_folder(void (*waiting)(const char* holder)) {
-  folder_lock lock;
-  if (run_id[0] == '\0') {
-    draw_run_id();
-  }
-  name_buffer takeover_name;
-  if ((lock.error = name_beside(LOCK_FILE, KEPT_TAG, run_id, takeover_name)) != 0) {
-    return lock;
-  }
-  platform::lock_state state;
-  lock.error = platform::lock_working_folder(LOCK_FILE, takeover_name, run_id, LOCK_PATIENCE_MS,
-                                             {waiting, holder_is}, state);
-  lock.held = state.held;
-  if (lock.held) {
-    // Let go as the process ends, whichever way the run returns.
-    std::atexit(platform::unlock_working_folder);
-  }
-  lock.failed = state.failed;
-  lock.exclusive = state.exclusive;
-  static_assert(sizeof lock.holder == sizeof state.holder);
-  std::memcpy(lock.holder, state.holder, sizeof lock.holder);
-  return lock;
-}
 
 int read_file_start(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                     std::size_t* whole_size, unsigned* mode) {

@@ -144,76 +144,168 @@ int take_over(const char* name, const char* takeover_name, int judged) {
   return 0;
 }
 
-}  // namespace
+// The wait for another run's lock: how long it has lasted, and the one
+// notice, after LOCK_NOTICE_MS, of who holds it.
+class lock_wait {
+ public:
+  lock_wait(int patience_ms, void (*waiting)(const char* holder))
+      : start_ms_(monotonic_ms()), patience_ms_(patience_ms), waiting_(waiting) {}
 
-int lock_working_folder(const char* name, const char* takeover_name, const char* own_id,
-                        int patience_ms, const lock_calls& calls, lock_state& state) {
-  state = {};
-  const long long start_ms = monotonic_ms();
-  int waited = 0;  // since start_ms, as of the last poll
-  bool noticed = false;
-  // A lock file seen holding no run id, and since when: its creator writes
-  // its id as it creates it, so only a run killed in between leaves one.
-  struct stat idless = {};
-  int idless_since = -1;
-  // Waits one poll, and says once, after LOCK_NOTICE_MS, who holds the
-  // lock. Returns: false once the patience is spent.
-  auto wait_a_little = [&] {
-    if (waited >= patience_ms) {
+  int waited() const { return waited_; }
+
+  // Waits one poll, held by `holder` ("" where it cannot be told).
+  // Returns: false once the patience is spent.
+  bool again(const char* holder) {
+    if (waited_ >= patience_ms_) {
       return false;
     }
-    if (waited >= LOCK_NOTICE_MS && !noticed) {
-      noticed = true;
-      calls.waiting(state.holder);
+    if (waited_ >= LOCK_NOTICE_MS && !noticed_) {
+      noticed_ = true;
+      waiting_(holder);
     }
     usleep(POLL_MS * 1000);
-    waited = static_cast<int>(monotonic_ms() - start_ms);
+    waited_ = static_cast<int>(monotonic_ms() - start_ms_);
     return true;
-  };
+  }
+
+ private:
+  long long start_ms_;
+  int patience_ms_;
+  void (*waiting_)(const char* holder);
+  int waited_ = 0;  // since start_ms_, as of the last poll
+  bool noticed_ = false;
+};
+
+// Creates the lock file and holds it: locked by `lock` (the flock, or
+// nothing where the file's existence is the lock), its id written and
+// remembered as one step, so that a signal's cleanup removes it whenever it
+// stands. Returns: 0 and state.held set; EEXIST where a lock file stands;
+// EWOULDBLOCK where another run opened the new file and locked it first;
+// or why it could not be created (state.failed says so).
+int create_and_hold(const char* name, const char* own_id, bool by_flock, lock_state& state) {
+  const fatal_events_held held;
+  int fd = -1;
+  if (const int error = create_lock_file(name, fd)) {
+    if (error != EEXIST) state.failed = lock_step::create;  // the folder may not be written, say
+    return error;
+  }
+  const int lock_error = by_flock ? lock_now(fd) : 0;
+  if (lock_error != 0 && !no_flock(lock_error)) {
+    close(fd);
+    return lock_error;
+  }
+  state.exclusive = !by_flock || lock_error != 0;
+  std::size_t written = 0;
+  (void)write_some(fd, own_id, std::strlen(own_id), written);
+  remember_lock(fd, name);
+  state.held = true;
+  return 0;
+}
+
+// Opens the lock file that stands at `name`. Returns: 0; ENOENT where it
+// went meanwhile; EACCES where this user may not read it; or why it is no
+// lock file (state.failed says so).
+int open_standing(const char* name, int& fd, struct stat& info, lock_state& state) {
+  const int error = open_lock_file(name, fd, info);
+  if (error != 0 && error != ENOENT && error != EACCES) state.failed = lock_step::open;
+  return error;
+}
+
+// The holder that the lock file `fd` names, into state.holder where it is
+// a live run's (a lock held on a file whose creator is gone is held by a
+// run that found it, which the file cannot tell).
+holder_state judge_holder(int fd, const lock_calls& calls, lock_state& state) {
+  read_holder(fd, state.holder);
+  const holder_state holder = calls.holder_is(state.holder);
+  if (holder != holder_state::live) state.holder[0] = '\0';
+  return holder;
+}
+
+// The lock where the file system keeps no flock: the lock file's
+// existence. One that no live run holds (its id a gone run's, or none for
+// LOCK_NOTICE_MS: its creator writes its id as it creates it, so only a run
+// killed in between leaves one) is taken over.
+int lock_by_creation(const char* name, const char* takeover_name, const char* own_id,
+                     const lock_calls& calls, lock_wait& wait, lock_state& state) {
+  struct stat idless = {};
+  int idless_since = -1;
   for (;;) {
-    {
-      // Created, locked, its id written and remembered as one step, so that
-      // a signal's cleanup removes it whenever it stands.
-      const fatal_events_held held;
-      int fd = -1;
-      const int error = create_lock_file(name, fd);
-      if (error == 0) {
-        const int lock_error = state.exclusive ? ENOLCK : lock_now(fd);
-        if (lock_error == 0 || no_flock(lock_error)) {
-          state.exclusive = lock_error != 0;
-          std::size_t written = 0;
-          (void)write_some(fd, own_id, std::strlen(own_id), written);
-          remember_lock(fd, name);
-          state.held = true;
-          return 0;
-        }
-        close(fd);  // another run opened it and locked it first: wait on it
-      } else if (error != EEXIST) {
-        state.failed = lock_step::create;
-        return error;  // the folder may not be written, say
-      }
+    int error = create_and_hold(name, own_id, false, state);
+    if (error != EEXIST) {
+      return error;
     }
     int fd = -1;
     struct stat info;
-    int error = open_lock_file(name, fd, info);
+    error = open_standing(name, fd, info, state);
     if (error == ENOENT) {
       continue;  // let go since: create it
+    }
+    if (error == EACCES) {
+      // A lock file that this user may not read is waited on as held.
+      state.holder[0] = '\0';
+      if (wait.again(state.holder)) continue;
+      state.failed = lock_step::open;
+      return error;
+    }
+    if (error != 0) {
+      return error;
+    }
+    const holder_state holder = judge_holder(fd, calls, state);
+    if (holder != holder_state::none) {
+      idless_since = -1;
+    } else if (idless_since < 0 || !same_version(idless, info)) {
+      idless = info;
+      idless_since = wait.waited();
+    }
+    const bool stale =
+        holder == holder_state::gone ||
+        (holder == holder_state::none && wait.waited() - idless_since >= LOCK_NOTICE_MS);
+    if (stale) {
+      error = take_over(name, takeover_name, fd);
+      close(fd);
+      if (error != 0) {
+        state.failed = lock_step::take_over;
+        return error;
+      }
+      continue;
+    }
+    close(fd);
+    if (!wait.again(state.holder)) {
+      return 0;
+    }
+  }
+}
+
+// The lock by flock(2) on the lock file, whoever made it; where the file
+// system turns out to keep no flock, lock_by_creation() instead.
+int lock_by_flock(const char* name, const char* takeover_name, const char* own_id,
+                  const lock_calls& calls, lock_wait& wait, lock_state& state) {
+  for (;;) {
+    int error = create_and_hold(name, own_id, true, state);
+    if (error == 0) {
+      return 0;  // created: the lock is this run's
+    }
+    if (error != EEXIST && error != EWOULDBLOCK) {
+      return error;
+    }
+    int fd = -1;
+    struct stat info;
+    error = open_standing(name, fd, info, state);
+    if (error == ENOENT) {
+      continue;
     }
     if (error == EACCES) {
       // A lock file that this user may not read (another user's, made
       // private by an earlier version) is waited on as held.
       state.holder[0] = '\0';
-      if (wait_a_little()) {
-        continue;
-      }
+      if (wait.again(state.holder)) continue;
       state.failed = lock_step::open;
       return error;
     }
     if (error != 0) {
-      state.failed = lock_step::open;
       return error;
     }
-    const int lock_error = state.exclusive ? ENOLCK : lock_now(fd);
+    const int lock_error = lock_now(fd);
     if (lock_error == 0) {
       const fatal_events_held held;
       if (still_named(name, fd)) {
@@ -222,46 +314,34 @@ int lock_working_folder(const char* name, const char* takeover_name, const char*
         state.holder[0] = '\0';
         return 0;
       }
-      close(fd);
+      close(fd);  // its holder removed it as it let go: the lock is a new file's
       continue;
     }
-    read_holder(fd, state.holder);
-    if (lock_error != EWOULDBLOCK && !no_flock(lock_error)) {
+    if (no_flock(lock_error)) {
+      close(fd);
+      state.exclusive = true;
+      return lock_by_creation(name, takeover_name, own_id, calls, wait, state);
+    }
+    if (lock_error != EWOULDBLOCK) {
       close(fd);
       state.failed = lock_step::open;
       return lock_error;
     }
-    state.exclusive = no_flock(lock_error);
-    const holder_state holder = calls.holder_is(state.holder);
-    if (holder != holder_state::live) {
-      // A flock held on a file whose creator is gone is held by a run that
-      // found it: which one, the file cannot tell.
-      state.holder[0] = '\0';
-    }
-    if (state.exclusive) {
-      if (holder != holder_state::none) {
-        idless_since = -1;
-      } else if (idless_since < 0 || !same_version(idless, info)) {
-        idless = info;
-        idless_since = waited;
-      }
-      const bool stale = holder == holder_state::gone ||
-                         (holder == holder_state::none && waited - idless_since >= LOCK_NOTICE_MS);
-      if (stale) {
-        error = take_over(name, takeover_name, fd);
-        close(fd);
-        if (error != 0) {
-          state.failed = lock_step::take_over;
-          return error;
-        }
-        continue;
-      }
-    }
+    judge_holder(fd, calls, state);
     close(fd);
-    if (!wait_a_little()) {
+    if (!wait.again(state.holder)) {
       return 0;
     }
   }
+}
+
+}  // namespace
+
+int lock_working_folder(const char* name, const char* takeover_name, const char* own_id,
+                        int patience_ms, const lock_calls& calls, lock_state& state) {
+  state = {};
+  lock_wait wait(patience_ms, calls.waiting);
+  return lock_by_flock(name, takeover_name, own_id, calls, wait, state);
 }
 
 void unlock_working_folder() {
