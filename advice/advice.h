@@ -205,6 +205,34 @@ struct cell_setting {
 };
 inline constexpr std::size_t MAX_TRIED_CELLS = scan::CELL_COUNT;  // each cell at most once
 
+// The --try grammar: changes separated by commas, each "A=B" (every cell
+// of colour value A given B, both 0 to 255) or "@C=B" (cell C, 0 to 999,
+// given B), a value or a cell named at most once.
+struct try_error {
+  enum class kind {
+    none,
+    bad_change,     // `item` is no change A=B of two values from 0 to 255
+    bad_cell,       // `item` is no cell change @C=B
+    changed_twice,  // colour `repeated` is changed twice
+    set_twice,      // cell `repeated` is set twice
+  };
+  kind what = kind::none;
+  std::string_view item;
+  std::size_t repeated = 0;
+};
+
+// Reads `list` into `changes` and `cells` (room for MAX_TRIED and
+// MAX_TRIED_CELLS, which no list can pass, as each value and cell comes at
+// most once), setting the counts. Returns: true; or false, with what is
+// wrong in `error`.
+bool parse_try_list(std::string_view list, std::span<color_change> changes,
+                    std::size_t& change_count, std::span<cell_setting> cells,
+                    std::size_t& cell_count, try_error& error);
+
+// One change in --try's syntax, "A=B" or "@C=B", added to `text`.
+void add_try_change(pipeline::text_builder& text, const color_change& change);
+void add_try_cell(pipeline::text_builder& text, std::size_t cell, std::uint8_t to);
+
 // The entries of the lists, plain so that their long arrays cost nothing
 // to make. A change keeps the look when it changes the colour of blank
 // cells only (see advice_request::blank_codes).

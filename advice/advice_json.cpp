@@ -44,18 +44,13 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
     json.add("  \"tried\": {\"changes\": [");
     bool first = true;
     for (std::size_t i = 0; i < advice.tried_count; ++i, first = false) {
-      json.add(first ? "\"" : ", \"")
-          .add(advice.tried[i].from)
-          .add("=")
-          .add(advice.tried[i].to)
-          .add("\"");
+      add_try_change(json.add(first ? "\"" : ", \""), advice.tried[i]);
+      json.add("\"");
     }
     for (std::size_t i = 0; i < advice.tried_cell_count; ++i, first = false) {
-      json.add(first ? "\"@" : ", \"@")
-          .add(advice.tried_cells[i].cell)
-          .add("=")
-          .add(advice.tried_cells[i].to)
-          .add("\"");
+      add_try_cell(json.add(first ? "\"" : ", \""), advice.tried_cells[i].cell,
+                   advice.tried_cells[i].to);
+      json.add("\"");
     }
     json.add("], \"rle3_bits_before\": ")
         .add(static_cast<std::int64_t>(advice.rle3_bits_before))

@@ -74,13 +74,10 @@ void add_recolorings(pipeline::text_builder& text, const screen_advice& advice, 
 void add_tried(pipeline::text_builder& text, const screen_advice& advice) {
   bool first = true;
   for (std::size_t i = 0; i < advice.tried_count; ++i, first = false) {
-    text.add(first ? "" : ",").add(advice.tried[i].from).add("=").add(advice.tried[i].to);
+    add_try_change(text.add(first ? "" : ","), advice.tried[i]);
   }
   for (std::size_t i = 0; i < advice.tried_cell_count; ++i, first = false) {
-    text.add(first ? "@" : ",@")
-        .add(advice.tried_cells[i].cell)
-        .add("=")
-        .add(advice.tried_cells[i].to);
+    add_try_cell(text.add(first ? "" : ","), advice.tried_cells[i].cell, advice.tried_cells[i].to);
   }
 }
 

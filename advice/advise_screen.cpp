@@ -234,11 +234,11 @@ void advise_screen(const screen_files& files, const advice_request& request, adv
     pipeline::text_builder plan_try(out.plan_try);
     bool first = true;
     for (std::size_t i = 0; i < out.tried_count; ++i, first = false) {
-      plan_try.add(first ? "" : ",").add(out.tried[i].from).add("=").add(out.tried[i].to);
+      add_try_change(plan_try.add(first ? "" : ","), out.tried[i]);
     }
     for (std::size_t c = 0; c < changed.size(); ++c) {
       if (changed[c] == tried_map[planes.colors[c]]) continue;
-      plan_try.add(first ? "@" : ",@").add(static_cast<std::int64_t>(c)).add("=").add(changed[c]);
+      add_try_cell(plan_try.add(first ? "" : ","), c, changed[c]);
       first = false;
     }
     out.plan_try_size = plan_try.text().size();

@@ -107,51 +107,31 @@ bool parse_number(std::string_view text, std::size_t most, std::size_t& value) {
 
 // The list of --try into `line`, or false with the reason in `problem`.
 bool parse_changes(std::string_view list, command_line& line, pipeline::text_builder& problem) {
-  std::array<bool, 256> named{};
-  std::array<bool, scan::CELL_COUNT> cell_named{};
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::string_view change = list.substr(0, comma);
-    const std::size_t equals = change.find('=');
-    std::size_t from = 0;
-    std::size_t to = 0;
-    if (change.starts_with("@")) {
-      if (equals == std::string_view::npos ||
-          !parse_number(change.substr(1, equals - 1), scan::CELL_COUNT - 1, from) ||
-          !parse_number(change.substr(equals + 1), 255, to)) {
-        problem.add("--try: '")
-            .add(change)
-            .add("' is no cell change @C=B of a cell from 0 to 999 to a value from 0 to 255");
-        return false;
-      }
-      if (cell_named[from]) {
-        problem.add("--try: cell ").add(static_cast<std::int64_t>(from)).add(" is set twice");
-        return false;
-      }
-      cell_named[from] = true;
-      line.cells[line.cell_count++] = {static_cast<std::uint16_t>(from),
-                                       static_cast<std::uint8_t>(to)};
-    } else {
-      if (equals == std::string_view::npos || !parse_number(change.substr(0, equals), 255, from) ||
-          !parse_number(change.substr(equals + 1), 255, to)) {
-        problem.add("--try: '")
-            .add(change)
-            .add("' is no change A=B of two colour values from 0 to 255");
-        return false;
-      }
-      if (named[from]) {
-        problem.add("--try: colour ").add(static_cast<std::int64_t>(from)).add(" is changed twice");
-        return false;
-      }
-      named[from] = true;
-      line.changes[line.change_count++] = {static_cast<std::uint8_t>(from),
-                                           static_cast<std::uint8_t>(to)};
-    }
-    if (comma == std::string_view::npos) {
-      return true;
-    }
-    list.remove_prefix(comma + 1);
+  advice::try_error error;
+  if (advice::parse_try_list(list, line.changes, line.change_count, line.cells, line.cell_count,
+                             error)) {
+    return true;
   }
+  const auto repeated = static_cast<std::int64_t>(error.repeated);
+  switch (error.what) {
+    case advice::try_error::kind::bad_cell:
+      problem.add("--try: '")
+          .add(error.item)
+          .add("' is no cell change @C=B of a cell from 0 to 999 to a value from 0 to 255");
+      break;
+    case advice::try_error::kind::set_twice:
+      problem.add("--try: cell ").add(repeated).add(" is set twice");
+      break;
+    case advice::try_error::kind::changed_twice:
+      problem.add("--try: colour ").add(repeated).add(" is changed twice");
+      break;
+    default:
+      problem.add("--try: '")
+          .add(error.item)
+          .add("' is no change A=B of two colour values from 0 to 255");
+      break;
+  }
+  return false;
 }
 
 // One handler an option: it takes the option's value, if it has one, into
