@@ -134,11 +134,6 @@ bool parse_changes(std::string_view list, command_line& line, pipeline::text_bui
   return false;
 }
 
-// One handler an option: it takes the option's value, if it has one, into
-// `line`, or returns false with the reason in `problem`.
-using option_handler = bool (*)(std::string_view argument, std::string_view value,
-                                command_line& line, pipeline::text_builder& problem);
-
 bool take_form(std::string_view argument, std::string_view, command_line& line,
                pipeline::text_builder& problem) {
   if (!line.form_option.empty()) {
@@ -262,13 +257,7 @@ bool take_write_colors(std::string_view, std::string_view file, command_line& li
   return true;
 }
 
-struct option {
-  std::string_view name;
-  std::string_view needs;  // what its value is, or empty for an option without one
-  option_handler handle;
-};
-
-constexpr option OPTIONS[] = {
+constexpr program::option<command_line> OPTIONS[] = {
     {"--json", "", take_form},
     {"--svg", "", take_form},
     {"--help", "", take_form},
@@ -289,46 +278,15 @@ constexpr option OPTIONS[] = {
 bool parse_command_line(int argc, char** argv, command_line& line,
                         pipeline::text_builder& problem) {
   int options = 0;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    // "--" ends the options: what follows is folders, "-" names and all.
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (options_ended || !argument.starts_with("-")) {
-      line.folders.push_back(argv[i]);
-      line.folder_count = line.folders.size();
-      continue;
-    }
-    ++options;
-    const option* found = nullptr;
-    std::string_view value;
-    for (const option& o : OPTIONS) {
-      if (argument == o.name) {
-        found = &o;
-        if (!o.needs.empty()) {  // "--try 1=2"
-          if (i + 1 == argc) {
-            problem.add(o.name).add(o.needs);
-            return false;
-          }
-          value = argv[++i];
-        }
-      } else if (!o.needs.empty() && argument.starts_with(o.name) &&
-                 argument[o.name.size()] == '=') {  // "--try=1=2"
-        found = &o;
-        value = argument.substr(o.name.size() + 1);
-      }
-      if (found != nullptr) break;
-    }
-    if (found == nullptr) {
-      problem.add("unknown option '").add(argument).add("'");
-      return false;
-    }
-    if (!found->handle(argument, value, line, problem)) {
-      return false;
-    }
+  // Every argument that is no option is a folder; "--" ends the options.
+  constexpr auto folder = [](const char* argument, command_line& command, pipeline::text_builder&) {
+    command.folders.push_back(argument);
+    command.folder_count = command.folders.size();
+    return true;
+  };
+  if (!program::parse_options<command_line>(argc, argv, OPTIONS, true, folder, line, options,
+                                            problem)) {
+    return false;
   }
   const bool alone = line.output == form::help || line.output == form::version;
   if (alone && options > 1) {

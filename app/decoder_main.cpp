@@ -44,46 +44,46 @@ constexpr std::string_view HELP =
 
 enum class command { verify, bits_only, stats_text, stats_json, help, version, wrong };
 
-struct option {
-  std::string_view name;
-  command meaning;
+struct command_line {
+  command asked = command::verify;
+  std::string_view first;  // the option given, each a mode of its own
 };
-constexpr option OPTIONS[] = {
-    {"--bits", command::bits_only},        {"--stats", command::stats_text},
-    {"--stats=json", command::stats_json}, {"--help", command::help},
-    {"--version", command::version},
+
+bool take_mode(std::string_view argument, std::string_view, command_line& line,
+               pipeline::text_builder& problem) {
+  if (!line.first.empty()) {
+    return line.first == argument ? program::given_twice(problem, argument)
+                                  : program::used_together(problem, line.first, argument);
+  }
+  line.first = argument;
+  line.asked = argument == "--bits"         ? command::bits_only
+               : argument == "--stats"      ? command::stats_text
+               : argument == "--stats=json" ? command::stats_json
+               : argument == "--help"       ? command::help
+                                            : command::version;
+  return true;
+}
+
+constexpr program::option<command_line> OPTIONS[] = {
+    {"--bits", "", take_mode}, {"--stats", "", take_mode},   {"--stats=json", "", take_mode},
+    {"--help", "", take_mode}, {"--version", "", take_mode},
 };
+
+bool unexpected(const char* argument, command_line&, pipeline::text_builder& problem) {
+  problem.add("unexpected argument '").add(argument).add("'");
+  return false;
+}
 
 // The command asked for, or command::wrong with the reason in `problem`: the
 // first argument that is no option, or the first two options, which cannot
 // go together (each option is a mode of its own).
 command parse_command_line(int argc, char** argv, pipeline::text_builder& problem) {
-  const option* first = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    const option* found = nullptr;
-    for (const option& o : OPTIONS) {
-      if (argument == o.name) {
-        found = &o;
-      }
-    }
-    if (found == nullptr) {
-      problem.add(argument.starts_with("-") ? "unknown option '" : "unexpected argument '")
-          .add(argument)
-          .add("'");
-      return command::wrong;
-    }
-    if (first != nullptr) {
-      if (found == first) {
-        program::given_twice(problem, first->name);
-      } else {
-        program::used_together(problem, first->name, found->name);
-      }
-      return command::wrong;
-    }
-    first = found;
-  }
-  return first == nullptr ? command::verify : first->meaning;
+  command_line line;
+  int options = 0;
+  return program::parse_options<command_line>(argc, argv, OPTIONS, false, unexpected, line, options,
+                                              problem)
+             ? line.asked
+             : command::wrong;
 }
 
 // The longest "rle3" the encoder writes; one byte more tells a longer file.

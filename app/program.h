@@ -63,6 +63,70 @@ int write_output(const char* program, std::span<const char> bytes, files::output
 int write_help_or_version(const char* program, bool help, std::string_view usage,
                           std::string_view help_text, const char* version, int failure);
 
+// One option of a program's command line: its name; what its value is,
+// as the words said when it is missing (" needs a number"), or empty for an
+// option that takes none; and what takes it into the program's `Line`.
+template <class Line>
+struct option {
+  std::string_view name;
+  std::string_view needs;
+  bool (*take)(std::string_view argument, std::string_view value, Line& line,
+               pipeline::text_builder& problem);
+};
+
+// Reads the arguments argv[1] to argv[argc - 1] in order, the programs' one
+// way: an argument that names an option goes to its `take`, with its value
+// the next argument or what follows '=' ("--top 3", "--top=3"); with
+// `dash_dash`, "--" ends the options and every argument after it goes to
+// `operand`, as every argument that does not start with '-' does; any
+// other is an unknown option. Counts the options in `option_count`.
+// Returns: false at the first argument that is wrong, with the reason in
+// `problem`.
+template <class Line>
+bool parse_options(int argc, char** argv, std::span<const option<Line>> options, bool dash_dash,
+                   bool (*operand)(const char* argument, Line& line,
+                                   pipeline::text_builder& problem),
+                   Line& line, int& option_count, pipeline::text_builder& problem) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (dash_dash && !options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || !argument.starts_with("-")) {
+      if (!operand(argv[i], line, problem)) return false;
+      continue;
+    }
+    ++option_count;
+    const option<Line>* found = nullptr;
+    std::string_view value;
+    for (const option<Line>& o : options) {
+      if (argument == o.name) {
+        found = &o;
+        if (!o.needs.empty()) {  // "--try 1=2"
+          if (i + 1 == argc) {
+            problem.add(o.name).add(o.needs);
+            return false;
+          }
+          value = argv[++i];
+        }
+      } else if (!o.needs.empty() && argument.starts_with(o.name) &&
+                 argument.size() > o.name.size() && argument[o.name.size()] == '=') {
+        found = &o;  // "--try=1=2"
+        value = argument.substr(o.name.size() + 1);
+      }
+      if (found != nullptr) break;
+    }
+    if (found == nullptr) {
+      problem.add("unknown option '").add(argument).add("'");
+      return false;
+    }
+    if (!found->take(argument, value, line, problem)) return false;
+  }
+  return true;
+}
+
 // The programs' one wording of a command line's clashing options, into
 // `problem`: "NAME is given twice" (with `hint` after it, as in "; give all
 // the codes in one list"), and "FIRST and SECOND cannot be used together".
