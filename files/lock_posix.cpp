@@ -78,19 +78,15 @@ int create_lock_file(const char* name, int& fd) {
 // not followed (SYMBOLIC_LINK); a folder (EISDIR), a FIFO, a socket or a
 // device (NOT_REGULAR_FILE) is no lock file and is not waited on.
 int open_lock_file(const char* name, int& fd, struct stat& info) {
-  fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return errno == ELOOP ? SYMBOLIC_LINK : errno == ENXIO ? NOT_REGULAR_FILE : errno;
-  }
-  const int error = fstat(fd, &info) != 0   ? errno
-                    : S_ISDIR(info.st_mode) ? EISDIR
-                    : S_ISREG(info.st_mode) ? 0
-                                            : NOT_REGULAR_FILE;
-  if (error != 0) {
+  int error = open_regular_file(name, false, fd);
+  if (error == 0 && fstat(fd, &info) != 0) {
+    error = errno;
     close(fd);
     fd = -1;
   }
-  return error;
+  return error == ELOOP                      ? SYMBOLIC_LINK
+         : error == EINVAL || error == ENXIO ? NOT_REGULAR_FILE
+                                             : error;
 }
 
 // The run id that the lock file `fd` holds, into `holder` ("" for none).
@@ -202,12 +198,23 @@ int create_and_hold(const char* name, const char* own_id, bool by_flock, lock_st
   return 0;
 }
 
-// Opens the lock file that stands at `name`. Returns: 0; ENOENT where it
-// went meanwhile; EACCES where this user may not read it; or why it is no
-// lock file (state.failed says so).
-int open_standing(const char* name, int& fd, struct stat& info, lock_state& state) {
+// Opens the lock file that stands at `name`, or, where this user may not
+// read it (another user's, made private by an earlier version), waits a
+// poll: such a file is waited on as held. Returns: 0; EAGAIN where the
+// caller is to look again (the file went meanwhile, or the poll is
+// waited); or why it is no lock file, or EACCES once the wait ran out
+// (state.failed says so).
+int open_standing(const char* name, int& fd, struct stat& info, lock_wait& wait,
+                  lock_state& state) {
   const int error = open_lock_file(name, fd, info);
-  if (error != 0 && error != ENOENT && error != EACCES) state.failed = lock_step::open;
+  if (error == ENOENT) {
+    return EAGAIN;  // let go since: create it
+  }
+  if (error == EACCES) {
+    state.holder[0] = '\0';
+    if (wait.again(state.holder)) return EAGAIN;
+  }
+  if (error != 0) state.failed = lock_step::open;
   return error;
 }
 
@@ -236,16 +243,9 @@ int lock_by_creation(const char* name, const char* takeover_name, const char* ow
     }
     int fd = -1;
     struct stat info;
-    error = open_standing(name, fd, info, state);
-    if (error == ENOENT) {
-      continue;  // let go since: create it
-    }
-    if (error == EACCES) {
-      // A lock file that this user may not read is waited on as held.
-      state.holder[0] = '\0';
-      if (wait.again(state.holder)) continue;
-      state.failed = lock_step::open;
-      return error;
+    error = open_standing(name, fd, info, wait, state);
+    if (error == EAGAIN) {
+      continue;
     }
     if (error != 0) {
       return error;
@@ -290,17 +290,9 @@ int lock_by_flock(const char* name, const char* takeover_name, const char* own_i
     }
     int fd = -1;
     struct stat info;
-    error = open_standing(name, fd, info, state);
-    if (error == ENOENT) {
+    error = open_standing(name, fd, info, wait, state);
+    if (error == EAGAIN) {
       continue;
-    }
-    if (error == EACCES) {
-      // A lock file that this user may not read (another user's, made
-      // private by an earlier version) is waited on as held.
-      state.holder[0] = '\0';
-      if (wait.again(state.holder)) continue;
-      state.failed = lock_step::open;
-      return error;
     }
     if (error != 0) {
       return error;
