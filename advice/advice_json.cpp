@@ -3,30 +3,7 @@
 #include "advice.h"
 
 namespace advice {
-namespace {
-
-struct json_object {
-  pipeline::text_builder& json;
-  bool first = true;
-  json_object& field(std::string_view key, std::int64_t value) {
-    json.add(first ? "{" : ", ").add("\"").add(key).add("\": ").add(value);
-    first = false;
-    return *this;
-  }
-  json_object& flag(std::string_view key, bool value) {
-    json.add(first ? "{" : ", ").add("\"").add(key).add("\": ").add(value ? "true" : "false");
-    first = false;
-    return *this;
-  }
-  json_object& text(std::string_view key, std::string_view value) {
-    json.add(first ? "{" : ", ").add("\"").add(key).add("\": \"").add(value).add("\"");
-    first = false;
-    return *this;
-  }
-  void close(bool last) { json.add(last ? "}\n" : "},\n"); }
-};
-
-}  // namespace
+using pipeline::json_object;
 
 std::size_t format_advice_json(const screen_advice& advice, std::span<char> out) {
   pipeline::text_builder json(out);
@@ -156,13 +133,9 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
     }
     json.add(row + 1 == scan::ROW_COUNT ? "]\n" : "],\n");
   }
-  json.add("  ],\n  \"pass_map\": [\n");
-  for (std::size_t r = 0; r < advice.pass_map.size(); ++r) {
-    json.add("    \"")
-        .add({advice.pass_map[r].data(), advice.pass_map[r].size()})
-        .add(r + 1 == advice.pass_map.size() ? "\"\n" : "\",\n");
-  }
-  json.add("  ]\n}\n");
+  json.add("  ],\n");
+  pipeline::add_pass_map_json(json, advice.pass_map);
+  json.add("}\n");
   return json.text().size();
 }
 

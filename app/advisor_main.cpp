@@ -418,54 +418,11 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
   return program::advisor_status::DONE;
 }
 
-// The length of the UTF-8 sequence that starts `text`: 1 to 4, or 0 where
-// the bytes are no whole, shortest form of a character.
-std::size_t utf8_length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char first = byte(0);
-  const std::size_t length = first < 0x80                     ? 1
-                             : first >= 0xc2 && first <= 0xdf ? 2
-                             : first >= 0xe0 && first <= 0xef ? 3
-                             : first >= 0xf0 && first <= 0xf4 ? 4
-                                                              : 0;
-  if (length == 0 || length > text.size()) {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-  }
-  // No overlong form, no surrogate, nothing past U+10FFFF.
-  const unsigned char second = length > 1 ? byte(1) : 0;
-  if ((first == 0xe0 && second < 0xa0) || (first == 0xed && second >= 0xa0) ||
-      (first == 0xf0 && second < 0x90) || (first == 0xf4 && second >= 0x90)) {
-    return 0;
-  }
-  return length;
-}
-
 // Adds the escape \u00XX of byte `c`.
 void add_byte_escape(pipeline::text_builder& text, unsigned char c) {
   constexpr char HEX[] = "0123456789abcdef";
   const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
   text.add({escape, sizeof escape});
-}
-
-// `text` inside a JSON string: a folder's name may hold a quote, a
-// backslash, a control character or bytes that are no UTF-8, which JSON
-// cannot hold: each such byte becomes the character of its value, \u00XX.
-void add_json_text(pipeline::text_builder& json, std::string_view text) {
-  while (!text.empty()) {
-    const auto c = static_cast<unsigned char>(text[0]);
-    const std::size_t length = utf8_length(text);
-    if (c == '"' || c == '\\') {
-      json.add("\\").add(text.substr(0, 1));
-    } else if (c < 0x20 || length == 0) {
-      add_byte_escape(json, c);
-    } else {
-      json.add(text.substr(0, length));
-    }
-    text.remove_prefix(length == 0 ? 1 : length);
-  }
 }
 
 // A folder's name in the text form: a control character (a line end, say)
@@ -524,9 +481,10 @@ int advise_folder(const char* folder, std::size_t index) {
     size = head.text().size();
   } else if (line.folder_count > 1) {  // --json: an array of one object a folder
     pipeline::text_builder head(output);
-    head.add(index == 0 ? "[\n" : ",\n").add("{\"folder\": \"");
-    add_json_text(head, folder);
-    head.add("\", \"advice\":\n");
+    head.add(index == 0 ? "[\n" : ",\n")
+        .add("{\"folder\": ")
+        .add_json_string(folder)
+        .add(", \"advice\":\n");
     size = head.text().size();
   }
   const std::span<char> rest = std::span<char>(output).subspan(size);

@@ -154,6 +154,12 @@ constexpr char pass_map_symbol(bool empty, int pass) {
   return empty ? '.' : pass == 0 ? '-' : PASS_SYMBOLS[static_cast<std::size_t>(pass - 1)];
 }
 
+// The pass map as JSON's "pass_map": 25 strings of 40 symbols, one a line,
+// as the report and the advice both write it.
+void add_pass_map_json(
+    text_builder& json,
+    const std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT>& map);
+
 struct screen_report {
   std::size_t bits = 0;
   std::size_t codes = 0;

@@ -136,15 +136,21 @@ std::size_t format_report_json(const screen_report& report, std::span<char> out)
     field("rle3_bits", pass.rle3_bits, true);
     json.add(pass.pass == scan::PASS_COUNT ? "}\n" : "},\n");
   }
-  json.add("  ],\n  \"pass_map\": [\n");
-  for (std::size_t r = 0; r < report.pass_map.size(); ++r) {
-    // The map holds only digits, letters, '.' and '-': nothing to escape.
-    json.add("    \"")
-        .add({report.pass_map[r].data(), report.pass_map[r].size()})
-        .add(r + 1 == report.pass_map.size() ? "\"\n" : "\",\n");
-  }
-  json.add("  ]\n}\n");
+  json.add("  ],\n");
+  add_pass_map_json(json, report.pass_map);
+  json.add("}\n");
   return json.text().size();
+}
+
+void add_pass_map_json(
+    text_builder& json,
+    const std::array<std::array<char, scan::COLUMN_COUNT>, scan::ROW_COUNT>& map) {
+  json.add("  \"pass_map\": [\n");
+  for (std::size_t r = 0; r < map.size(); ++r) {
+    json.add("    ").add_json_string({map[r].data(), map[r].size()});
+    json.add(r + 1 == map.size() ? "\n" : ",\n");
+  }
+  json.add("  ]\n");
 }
 
 }  // namespace pipeline
