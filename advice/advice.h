@@ -394,6 +394,11 @@ inline screen_files files_of(std::span<const std::uint8_t> colors,
 void advise_screen(const screen_files& files, const advice_request& request, advice_base& base,
                    what_if_scratch& scratch, screen_advice& out);
 
+// The most that any one change of the advice saves: a recolouring, a
+// blank recolouring, a swap or a cell's best change, of all of them that
+// save, listed or not; with `keeping_look` only of those that keep the look.
+std::int64_t best_saving(const screen_advice& advice, bool keeping_look);
+
 // --plan: up to request.plan_steps steps on the colour plane `colors`
 // (with the character plane read as `screen` and the blank cells `blank`),
 // each the single change that saves the most on the plane the steps before

@@ -267,4 +267,26 @@ void advise_screen(const screen_files& files, const advice_request& request, adv
   }
 }
 
+std::int64_t best_saving(const screen_advice& advice, bool keeping_look) {
+  std::int64_t best = 0;
+  auto offer = [&](std::int64_t saves, bool keeps) {
+    if (!keeping_look || keeps) best = std::max(best, saves);
+  };
+  // All that save, not only the listed: the lists hold them all, the
+  // listed first.
+  for (std::size_t i = 0; i < advice.saving_recolorings; ++i) {
+    offer(advice.recolorings[i].saves, advice.recolorings[i].keeps_look);
+  }
+  for (std::size_t i = 0; i < advice.saving_blank_recolorings; ++i) {
+    offer(advice.blank_recolorings[i].saves, true);
+  }
+  for (std::size_t i = 0; i < advice.saving_swaps; ++i) {
+    offer(advice.swaps[i].saves, advice.swaps[i].keeps_look);
+  }
+  for (std::size_t c = 0; c < advice.best_saves.size(); ++c) {
+    offer(advice.best_saves[c], advice.blank[c]);
+  }
+  return best;
+}
+
 }  // namespace advice

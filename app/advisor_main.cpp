@@ -367,26 +367,6 @@ advice::advice_request request_of(const command_line& command) {
   return request;
 }
 
-// The most that any change listed in `a` saves, of all or of those that
-// keep the look.
-std::int64_t best_saving(const advice::screen_advice& a, bool keeping_look) {
-  std::int64_t best = 0;
-  auto offer = [&](std::int64_t saves, bool keeps) {
-    if (!keeping_look || keeps) best = std::max(best, saves);
-  };
-  // All that save, not only the listed: the lists hold them all, the
-  // listed first.
-  for (std::size_t i = 0; i < a.saving_recolorings; ++i) {
-    offer(a.recolorings[i].saves, a.recolorings[i].keeps_look);
-  }
-  for (std::size_t i = 0; i < a.saving_blank_recolorings; ++i) {
-    offer(a.blank_recolorings[i].saves, true);
-  }
-  for (std::size_t i = 0; i < a.saving_swaps; ++i) offer(a.swaps[i].saves, a.swaps[i].keeps_look);
-  for (std::size_t c = 0; c < a.best_saves.size(); ++c) offer(a.best_saves[c], a.blank[c]);
-  return best;
-}
-
 // The colour plane advised on, written whole to `file` or not at all; the
 // bytes of colors.bin past the cells, which the encoder ignores, kept.
 int write_colors(const char* file, std::size_t colors_size, std::size_t colors_whole) {
@@ -462,8 +442,8 @@ int advise_folder(const char* folder, std::size_t index) {
   advice::advise_screen(input, request, base, scratch, advised);
   folder_summary& summary = line.folder_count > 0 ? summaries[index] : single_summary;
   summary.rle3_bits = advised.rle3_bits;
-  summary.best = best_saving(advised, false);
-  summary.best_look = best_saving(advised, true);
+  summary.best = advice::best_saving(advised, false);
+  summary.best_look = advice::best_saving(advised, true);
   if (line.folder_count > 1 && line.blank_given) {
     advice::advice_request optimizing = request;
     optimizing.plan_steps = 0;
