@@ -252,6 +252,16 @@ bool take_write_colors(std::string_view, std::string_view file, command_line& li
     problem.add("--write-colors needs a file name");
     return false;
   }
+  // An option is never taken for the file's name: "--write-colors --json"
+  // misses the name. A file whose name starts with '-' is ./-name.
+  if (file.starts_with("-")) {
+    problem.add("--write-colors needs a file name, not '")
+        .add(file)
+        .add("' (a file whose name starts with '-' is ./")
+        .add(file)
+        .add(")");
+    return false;
+  }
   // The value ends the argument it came from, so it is a whole C string.
   line.write_colors = file.data();
   return true;

@@ -193,6 +193,9 @@ TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
       {{"--blank", "32", "--plan", "3", "--optimize"},
        "--plan and --optimize cannot be used together"},
       {{"--write-colors"}, "--write-colors needs a file name"},
+      {{"--write-colors", "--json"},
+       "--write-colors needs a file name, not '--json' (a file whose name starts with '-' is "
+       "./--json)"},
       {{"--write-colors", "a", "one", "two"}, "--write-colors takes one folder at most"},
       {{"--svg", "one", "two"}, "--svg takes one folder at most"},
   };
