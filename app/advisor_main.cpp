@@ -536,18 +536,12 @@ int main(int argc, char** argv) {
   // One byte kept for the end of the string, past what the builder may fill.
   char problem_text[200] = {};
   pipeline::text_builder problem({problem_text, sizeof problem_text - 1});
-  if (!parse_command_line(argc, argv, line, problem)) {
-    files::report_message(PROGRAM, problem_text);
-    files::report_message(PROGRAM, USAGE);
-    return WRONG_USE;
-  }
-  if (const int error = files::prepare_process(); error != 0) {
-    files::report_error(PROGRAM, "cannot write", "standard output", error);
-    return TROUBLE;
-  }
-  if (line.output == form::help || line.output == form::version) {
-    return program::write_help_or_version(PROGRAM, line.output == form::help, USAGE, HELP, VERSION,
-                                          TROUBLE);
+  const bool parsed = parse_command_line(argc, argv, line, problem);
+  if (const int status = program::open_program({PROGRAM, USAGE, HELP, VERSION}, parsed,
+                                               problem_text, line.output == form::help,
+                                               line.output == form::version, WRONG_USE, TROUBLE);
+      status != program::GO_ON) {
+    return status;
   }
   if (line.folder_count == 0) {
     return advise_folder(nullptr, 0);

@@ -149,18 +149,11 @@ int main(int argc, char** argv) {
   char problem_text[160] = {};
   pipeline::text_builder problem({problem_text, sizeof problem_text - 1});
   const command asked = parse_command_line(argc, argv, problem);
-  if (asked == command::wrong) {
-    files::report_message(PROGRAM, problem_text);
-    files::report_message(PROGRAM, USAGE);
-    return TROUBLE;
-  }
-  if (const int error = files::prepare_process(); error != 0) {
-    files::report_error(PROGRAM, "cannot write", "standard output", error);
-    return TROUBLE;
-  }
-  if (asked == command::help || asked == command::version) {
-    return program::write_help_or_version(PROGRAM, asked == command::help, USAGE, HELP, VERSION,
-                                          TROUBLE);
+  if (const int status = program::open_program(
+          {PROGRAM, USAGE, HELP, VERSION}, asked != command::wrong, problem_text,
+          asked == command::help, asked == command::version, TROUBLE, TROUBLE);
+      status != program::GO_ON) {
+    return status;
   }
 
   std::size_t rle3_size = 0;

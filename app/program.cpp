@@ -36,6 +36,23 @@ int write_help_or_version(const char* program, bool help, std::string_view usage
   return write_output(program, text.text(), files::output_mode::text, failure);
 }
 
+int open_program(const program_texts& texts, bool parsed, const char* problem, bool help,
+                 bool version, int wrong_use, int failure) {
+  if (!parsed) {
+    files::report_message(texts.name, problem);
+    files::report_message(texts.name, texts.usage);
+    return wrong_use;
+  }
+  if (const int error = files::prepare_process(); error != 0) {
+    files::report_error(texts.name, "cannot write", "standard output", error);
+    return failure;
+  }
+  if (help || version) {
+    return write_help_or_version(texts.name, help, texts.usage, texts.help, texts.version, failure);
+  }
+  return GO_ON;
+}
+
 bool given_twice(pipeline::text_builder& problem, std::string_view name, std::string_view hint) {
   problem.add(name).add(" is given twice").add(hint);
   return false;

@@ -58,6 +58,26 @@ int read_input(const char* program, const char* name, std::span<std::uint8_t> bu
 int write_output(const char* program, std::span<const char> bytes, files::output_mode mode,
                  int failure);
 
+// A program's texts: its name, its usage line, what --help prints after
+// it, and its version.
+struct program_texts {
+  const char* name;
+  const char* usage;
+  std::string_view help;
+  const char* version;
+};
+
+// What each program with a command line does first, the one way: a command
+// line that `parsed` not says what is wrong (`problem`) and the usage; then
+// the process is set up for its I/O (prepare_process; a closed standard
+// output is said); then --help (`help`) or --version (`version`) is
+// written. Returns: GO_ON where the program goes on to its work, else the
+// status to end with: `wrong_use` for the command line, `failure` for the
+// rest.
+inline constexpr int GO_ON = -1;
+int open_program(const program_texts& texts, bool parsed, const char* problem, bool help,
+                 bool version, int wrong_use, int failure);
+
 // Writes `usage` and `help` (for --help), or "PROGRAM VERSION" (for
 // --version), to standard output. Returns: as write_output.
 int write_help_or_version(const char* program, bool help, std::string_view usage,
