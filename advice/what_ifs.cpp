@@ -228,6 +228,133 @@ void sizes_joining_cycle(const advice_base& base, what_if_scratch& scratch, std:
   }
 }
 
+// The cells a map changes: every cell, or those a mask holds.
+struct cell_mask {
+  const std::array<bool, scan::CELL_COUNT>* mask;
+  bool operator()(std::size_t cell) const { return mask == nullptr || (*mask)[cell]; }
+};
+
+// The values a map changes in some cell, with how many cells each, and
+// whether any cell joins or leaves the walks' cycle (to or from
+// SENTINEL_BYTE).
+struct changing_values {
+  std::array<std::uint8_t, 256> values;
+  std::array<std::size_t, 256> cells;
+  std::size_t count = 0;
+  bool cycle_changes = false;
+};
+
+changing_values values_that_change(const advice_base& base,
+                                   const std::array<std::uint8_t, 256>& map, cell_mask changes) {
+  changing_values out;
+  const auto& starts = base.value_start[1];
+  for (int v = 0; v < 256; ++v) {
+    if (map[v] == v || starts[v] == starts[v + 1]) continue;
+    std::size_t n = 0;
+    for (std::size_t i = starts[v]; i < starts[v + 1]; ++i) {
+      n += changes(base.cells_by_value[1][i]) ? 1 : 0;
+    }
+    if (n == 0) continue;
+    out.cells[out.count] = n;
+    out.values[out.count++] = static_cast<std::uint8_t>(v);
+    out.cycle_changes =
+        out.cycle_changes || v == scan::SENTINEL_BYTE || map[v] == scan::SENTINEL_BYTE;
+  }
+  return out;
+}
+
+// The passes a map touches, colour passes first to last and the character
+// pass, and the bits it changes in them.
+struct touched_passes {
+  int first = scan::COLOR_PASS_COUNT + 1;
+  int last = 0;
+  bool character = false;
+  std::size_t changed_bits = 0;
+  std::size_t pass_count() const {
+    return static_cast<std::size_t>(std::max(last - first + 1, 0)) + (character ? 1 : 0);
+  }
+};
+
+touched_passes passes_touched(const advice_base& base, const std::array<std::uint8_t, 256>& map,
+                              cell_mask changes, const changing_values& changing) {
+  touched_passes out;
+  for (std::size_t i = 0; i < changing.count; ++i) {
+    const std::uint8_t v = changing.values[i];
+    int low = 0;
+    int high = 0;
+    color_passes_touched(v, map[v], low, high);
+    if (low > high) continue;
+    out.first = std::min(out.first, low);
+    out.last = std::max(out.last, high);
+    out.changed_bits += changing.cells[i] * static_cast<std::size_t>(high - low + 1);
+  }
+  if (base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)) {
+    const auto& behind = base.value_start[scan::CHARACTER_PASS];
+    for (std::size_t i = 0; i < changing.count; ++i) {
+      const std::uint8_t v = changing.values[i];
+      if (character_meeting(LEFTOVER[v]) == character_meeting(LEFTOVER[map[v]])) continue;
+      for (std::size_t j = behind[v]; j < behind[v + 1]; ++j) {
+        if (changes(base.cells_by_value[scan::CHARACTER_PASS][j])) {
+          out.character = true;
+          ++out.changed_bits;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The edits a map makes to pass k, after `end`, in stream order: the
+// changed values whose cells the pass meets otherwise, each a run of cells
+// in walk order, merged. Returns: past the last edit added.
+bit_edit* add_map_edits(const advice_base& base, int k, const std::array<std::uint8_t, 256>& map,
+                        cell_mask changes, const changing_values& changing, bit_edit* end) {
+  const bool on_characters = k == scan::CHARACTER_PASS;
+  const auto& start = base.value_start[k];
+  struct run_of_cells {
+    std::size_t next, end;
+    std::uint8_t from, to;
+  };
+  std::array<run_of_cells, 256> runs;
+  std::size_t run_count = 0;
+  for (std::size_t i = 0; i < changing.count; ++i) {
+    const std::uint8_t v = changing.values[i];
+    const std::uint8_t from = on_characters ? LEFTOVER[v] : v;
+    const std::uint8_t to = on_characters ? LEFTOVER[map[v]] : map[v];
+    if (meeting_in(k, from) != meeting_in(k, to) && start[v] != start[v + 1]) {
+      runs[run_count++] = {start[v], start[v + 1], from, to};
+    }
+  }
+  if (run_count == 0) {
+    return end;
+  }
+  std::int64_t more_zeros = 0;
+  for (;;) {
+    // The run whose next cell comes first in the walk.
+    std::size_t first = run_count;
+    std::uint16_t first_index = 0xFFFF;
+    for (std::size_t r = 0; r < run_count; ++r) {
+      if (runs[r].next == runs[r].end) continue;
+      const std::uint16_t index = base.walk_index[k][base.cells_by_value[k][runs[r].next]];
+      if (index < first_index) {
+        first = r;
+        first_index = index;
+      }
+    }
+    if (first == run_count) break;
+    run_of_cells& run = runs[first];
+    const std::uint16_t cell = base.cells_by_value[k][run.next++];
+    if (!changes(cell)) continue;
+    const meeting was = meeting_in(k, run.from);
+    const meeting will = meeting_in(k, run.to);
+    end =
+        add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will, end);
+    more_zeros +=
+        static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+  }
+  return add_later_zeros(base, k, more_zeros, end);
+}
+
 }  // namespace
 
 std::size_t size_with_cell(const advice_base& base, what_if_scratch& scratch, std::size_t cell,
@@ -476,25 +603,9 @@ std::size_t size_with_recoloring(const advice_base& base, what_if_scratch& scrat
 std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
                           const std::array<std::uint8_t, 256>& map,
                           const std::array<bool, scan::CELL_COUNT>* mask) {
-  auto changes = [&](std::size_t cell) { return mask == nullptr || (*mask)[cell]; };
-  // The values that change, and the cells that change with them.
-  std::array<std::uint8_t, 256> values;
-  std::array<std::size_t, 256> counts;
-  std::size_t value_count = 0;
-  bool cycle_changes = false;
-  const auto& starts = base.value_start[1];
-  for (int v = 0; v < 256; ++v) {
-    if (map[v] == v || starts[v] == starts[v + 1]) continue;
-    std::size_t n = 0;
-    for (std::size_t i = starts[v]; i < starts[v + 1]; ++i) {
-      n += changes(base.cells_by_value[1][i]) ? 1 : 0;
-    }
-    if (n == 0) continue;
-    counts[value_count] = n;
-    values[value_count++] = static_cast<std::uint8_t>(v);
-    cycle_changes = cycle_changes || v == scan::SENTINEL_BYTE || map[v] == scan::SENTINEL_BYTE;
-  }
-  if (value_count == 0) {
+  const cell_mask changes{mask};
+  const changing_values changing = values_that_change(base, map, changes);
+  if (changing.count == 0) {
     return base.rle3_bits;
   }
   auto changed_plane = [&] {
@@ -505,93 +616,20 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
   };
   // Cells that join or leave the walks' cycle move the walks: the screen
   // is coded again.
-  if (base.method == advice_method::reencode || cycle_changes) {
+  if (base.method == advice_method::reencode || changing.cycle_changes) {
     changed_plane();
     return reencode(base, scratch);
   }
-  // The passes the change touches, and the bits it changes in them: past
-  // PASS_EDITS a pass, those passes are coded again.
-  int first = scan::COLOR_PASS_COUNT + 1;
-  int last = 0;
-  std::size_t changed_bits = 0;
-  for (std::size_t i = 0; i < value_count; ++i) {
-    const std::uint8_t v = values[i];
-    int low = 0;
-    int high = 0;
-    color_passes_touched(v, map[v], low, high);
-    if (low > high) continue;
-    first = std::min(first, low);
-    last = std::max(last, high);
-    changed_bits += counts[i] * static_cast<std::size_t>(high - low + 1);
-  }
-  bool character_pass = false;
-  if (base.screen_size < static_cast<std::size_t>(scan::CELL_COUNT)) {
-    const auto& behind = base.value_start[scan::CHARACTER_PASS];
-    for (std::size_t i = 0; i < value_count; ++i) {
-      const std::uint8_t v = values[i];
-      if (character_meeting(LEFTOVER[v]) == character_meeting(LEFTOVER[map[v]])) continue;
-      for (std::size_t j = behind[v]; j < behind[v + 1]; ++j) {
-        if (changes(base.cells_by_value[scan::CHARACTER_PASS][j])) {
-          character_pass = true;
-          ++changed_bits;
-        }
-      }
-    }
-  }
-  const std::size_t passes_touched =
-      static_cast<std::size_t>(std::max(last - first + 1, 0)) + (character_pass ? 1 : 0);
-  if (changed_bits > passes_touched * PASS_EDITS) {
+  // Past PASS_EDITS changed bits a pass, the passes touched are coded again.
+  const touched_passes touched = passes_touched(base, map, changes, changing);
+  if (touched.changed_bits > touched.pass_count() * PASS_EDITS) {
     changed_plane();
-    return size_with_passes_again(base, scratch, first, last, character_pass);
+    return size_with_passes_again(base, scratch, touched.first, touched.last, touched.character);
   }
-
   bit_edit* const edits = scratch.edits.data();
   bit_edit* end = edits;
   for (int k = 1; k <= ADVICE_PASSES; ++k) {
-    const bool on_characters = k == scan::CHARACTER_PASS;
-    const auto& start = base.value_start[k];
-    // The changed values whose cells this pass meets otherwise, each a run
-    // of cells in walk order; merged, they give the edits in stream order.
-    struct run_of_cells {
-      std::size_t next, end;
-      std::uint8_t from, to;
-    };
-    std::array<run_of_cells, 256> runs;
-    std::size_t run_count = 0;
-    for (std::size_t i = 0; i < value_count; ++i) {
-      const std::uint8_t v = values[i];
-      const std::uint8_t from = on_characters ? LEFTOVER[v] : v;
-      const std::uint8_t to = on_characters ? LEFTOVER[map[v]] : map[v];
-      if (meeting_in(k, from) != meeting_in(k, to) && start[v] != start[v + 1]) {
-        runs[run_count++] = {start[v], start[v + 1], from, to};
-      }
-    }
-    if (run_count == 0) continue;
-    std::int64_t more_zeros = 0;
-    for (;;) {
-      // The run whose next cell comes first in the walk.
-      std::size_t first = run_count;
-      std::uint16_t first_index = 0xFFFF;
-      for (std::size_t r = 0; r < run_count; ++r) {
-        if (runs[r].next == runs[r].end) continue;
-        const std::uint16_t index = base.walk_index[k][base.cells_by_value[k][runs[r].next]];
-        if (index < first_index) {
-          first = r;
-          first_index = index;
-        }
-      }
-      if (first == run_count) break;
-      run_of_cells& run = runs[first];
-      const std::uint16_t cell = base.cells_by_value[k][run.next++];
-      if (!changes(cell)) continue;
-      const meeting was = meeting_in(k, run.from);
-      const meeting will = meeting_in(k, run.to);
-      end = add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will,
-                          end);
-      more_zeros +=
-          static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
-    }
-    end = add_later_zeros(base, k, more_zeros, end);
+    end = add_map_edits(base, k, map, changes, changing, end);
   }
   return end == edits ? base.rle3_bits : size_after(base, {edits, end});
 }
