@@ -273,6 +273,7 @@ struct plan_step {
   std::size_t cells;  // the cells it changes
   std::size_t rle3_bits;
   std::int64_t saves;
+  bool keeps_look;  // it changes blank cells only
 };
 
 inline constexpr std::size_t MAX_RECOLORINGS = 256 * ADVICE_COLOR_COUNT;

@@ -47,8 +47,9 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
       if (p.kind == step_kind::cell) step.field("cell", static_cast<std::int64_t>(p.cell));
       step.field("cells", static_cast<std::int64_t>(p.cells))
           .field("rle3_bits", static_cast<std::int64_t>(p.rle3_bits))
-          .field("saves", p.saves)
-          .close(i + 1 == advice.plan_count);
+          .field("saves", p.saves);
+      if (advice.blank_given) step.flag("keeps_look", p.keeps_look);
+      step.close(i + 1 == advice.plan_count);
     }
     json.add("  ],\n  \"plan_try\": \"")
         .add({advice.plan_try.data(), advice.plan_try_size})

@@ -97,7 +97,8 @@ void add_plan(pipeline::text_builder& text, const screen_advice& advice) {
         .add(static_cast<std::int64_t>(advice.plan_count))
         .add(" where no change saves more");
   }
-  text.add(":\n step  change                    cells  rle3_bits  saves\n");
+  text.add(":\n step  change                    cells  rle3_bits  saves")
+      .add(advice.blank_given ? "  look\n" : "\n");
   for (std::size_t i = 0; i < advice.plan_count; ++i) {
     const plan_step& p = advice.plan[i];
     char what_buffer[64];
@@ -118,8 +119,9 @@ void add_plan(pipeline::text_builder& text, const screen_advice& advice) {
         .add_padded({what.text().data(), what.text().size()}, 24, false)
         .add_padded(static_cast<std::int64_t>(p.cells), 7)
         .add_padded(static_cast<std::int64_t>(p.rle3_bits), 11)
-        .add_padded(p.saves, 7)
-        .add("\n");
+        .add_padded(p.saves, 7);
+    add_look(text, advice, p.keeps_look);
+    text.add("\n");
   }
   text.add("the plan as --try: ").add({advice.plan_try.data(), advice.plan_try_size}).add("\n");
 }

@@ -19,6 +19,7 @@ struct candidate {
   std::uint8_t to = 0;
   std::size_t cells = 0;
   std::size_t rle3_bits = 0;
+  bool keeps_look = false;
 };
 
 bool better(const candidate& a, const candidate& b) {
@@ -40,7 +41,8 @@ candidate best_change(const advice_base& base, what_if_scratch& scratch,
   for_each_change(
       base, scratch, blank, request.blank_given, request.keep_look, [&](const weighed_change& c) {
         offer({static_cast<std::int64_t>(base.rle3_bits) - static_cast<std::int64_t>(c.size),
-               c.kind, c.kind == step_kind::cell ? c.cell : c.from, c.from, c.to, c.cells, c.size});
+               c.kind, c.kind == step_kind::cell ? c.cell : c.from, c.from, c.to, c.cells, c.size,
+               c.keeps_look});
       });
   return best;
 }
@@ -72,8 +74,8 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
         break;
     }
     out.plan[out.plan_count++] = {
-        best.kind,  best.from,      best.to,   best.kind == step_kind::cell ? best.key : 0,
-        best.cells, best.rle3_bits, best.saves};
+        best.kind,  best.from,      best.to,    best.kind == step_kind::cell ? best.key : 0,
+        best.cells, best.rle3_bits, best.saves, best.keeps_look};
   }
 }
 

@@ -439,7 +439,7 @@ TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   advice.colors.fill(255);
   advice.plan_asked = advice.plan_count = advice::MAX_PLAN_STEPS;
   advice.plan.fill({advice::step_kind::blank_recoloring, 255, 15, CELL_COUNT - 1, CELL_COUNT,
-                    widest, std::int64_t(widest)});
+                    widest, std::int64_t(widest), true});
   advice.rle3_bits_before_plan = widest;
   advice.plan_try.fill('9');
   advice.plan_try_size = advice::PLAN_TRY_SIZE;

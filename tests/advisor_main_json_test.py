@@ -115,6 +115,14 @@ def check_sample(advisor, encoder, sample):
         # The totals count all that save, whatever --top cuts.
         expect((advice['recolorings_total'], advice['cell_changes_total']) == (188, 1696),
                'totals %d and %d' % (advice['recolorings_total'], advice['cell_changes_total']))
+        # With --blank each step of a plan says whether it keeps the look:
+        # the first step of the sample's recolours a colour that shows.
+        planned = advise(advisor, work, '--blank', '32', '--plan', '2', '--top', '0')
+        expect([step.get('keeps_look') for step in planned['plan']] == [False, False],
+               'plan keeps_look %r' % planned['plan'])
+        looking = advise(advisor, work, '--blank', '32', '--keep-look', '--plan', '2', '--top', '0')
+        expect([step.get('keeps_look') for step in looking['plan']] == [True, True],
+               'keep-look plan keeps_look %r' % looking['plan'])
         tried = advise(advisor, work, '--try', '14=6,1=2,2=1')
         check_advice(tried, tried['rle3_bits'], None, KEYS | {'tried'})
         expect(tried['tried'] == {'changes': ['14=6', '1=2', '2=1'],

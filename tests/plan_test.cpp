@@ -65,7 +65,7 @@ template <typename Encode>
 advice::plan_step brute_best(const std::array<std::uint8_t, CELL_COUNT>& colors,
                              const std::array<bool, CELL_COUNT>& blank, Encode encode) {
   const auto now = static_cast<std::int64_t>(encode(colors));
-  advice::plan_step best{advice::step_kind::cell, 0, 0, 0, 0, 0, 0};
+  advice::plan_step best{advice::step_kind::cell, 0, 0, 0, 0, 0, 0, false};
   std::size_t best_key = 0;
   auto offer = [&](advice::step_kind kind, std::size_t key, std::uint8_t from, std::uint8_t to,
                    std::size_t cell, const std::array<std::uint8_t, CELL_COUNT>& changed) {
@@ -77,8 +77,13 @@ advice::plan_step brute_best(const std::array<std::uint8_t, CELL_COUNT>& colors,
         (saves == best.saves && (kind < best.kind || (kind == best.kind && key < best_key)));
     if (!better) return;
     std::size_t cells = 0;
-    for (std::size_t c = 0; c < CELL_COUNT; ++c) cells += changed[c] != colors[c] ? 1 : 0;
-    best = advice::plan_step{kind, from, to, cell, cells, static_cast<std::size_t>(size), saves};
+    bool keeps_look = true;  // every cell it changes is blank
+    for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+      cells += changed[c] != colors[c] ? 1 : 0;
+      keeps_look = keeps_look && (changed[c] == colors[c] || blank[c]);
+    }
+    best = advice::plan_step{kind,  from,      to, cell, cells, static_cast<std::size_t>(size),
+                             saves, keeps_look};
     best_key = key;
   };
   for (int from = 0; from < 256; ++from) {
@@ -130,6 +135,7 @@ TEST_F(Plan, EachStepIsTheBestChangeOfTheScreenBefore) {
     EXPECT_EQ(got.cells, expected.cells);
     EXPECT_EQ(got.rle3_bits, expected.rle3_bits);
     EXPECT_EQ(got.saves, expected.saves);
+    EXPECT_EQ(got.keeps_look, expected.keeps_look);
     for (std::size_t c = 0; c < CELL_COUNT; ++c) {
       const bool in_step = got.kind == advice::step_kind::cell ? c == got.cell
                            : got.kind == advice::step_kind::blank_recoloring
@@ -141,6 +147,14 @@ TEST_F(Plan, EachStepIsTheBestChangeOfTheScreenBefore) {
   // The advice after is on the planned screen, of the size of its last step.
   EXPECT_EQ(advised.colors, colors);
   EXPECT_EQ(advised.rle3_bits, advised.plan[advised.plan_count - 1].rle3_bits);
+  // A plan that keeps the look says so of every step.
+  request.keep_look = true;
+  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                        advised);
+  ASSERT_GT(advised.plan_count, 0u);
+  for (std::size_t i = 0; i < advised.plan_count; ++i) {
+    EXPECT_TRUE(advised.plan[i].keeps_look) << "step " << i + 1;
+  }
 }
 
 // Of a recolouring and a blank recolouring that change the same cells, the
