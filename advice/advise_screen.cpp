@@ -229,15 +229,29 @@ void advise_screen(const screen_files& files, const advice_request& request, adv
   out.optimized = false;
   if (request.plan_steps != 0) {
     plan_changes(changed, screen_start, out.blank, request, base, scratch, out);
-    // The planned plane at once: the whole-colour maps of --try, then
-    // every cell that differs from what they make.
+    // The planned plane at once: the whole-colour maps of --try and of the
+    // plan's recolourings, made into one map of the values as read, then
+    // every cell that differs from what it makes.
+    std::array<std::uint8_t, 256> plan_map = tried_map;
+    for (std::size_t i = 0; i < out.plan_count; ++i) {
+      if (out.plan[i].kind != step_kind::recoloring) continue;
+      for (std::uint8_t& v : plan_map) {
+        if (v == out.plan[i].from) v = out.plan[i].to;
+      }
+    }
+    std::array<bool, 256> held{};
+    for (const std::uint8_t v : planes.colors) held[v] = true;
+    for (std::size_t i = 0; i < out.tried_count; ++i) held[out.tried[i].from] = true;
     pipeline::text_builder plan_try(out.plan_try);
     bool first = true;
-    for (std::size_t i = 0; i < out.tried_count; ++i, first = false) {
-      add_try_change(plan_try.add(first ? "" : ","), out.tried[i]);
+    for (int v = 0; v < 256; ++v) {
+      if (!held[v] || plan_map[v] == v) continue;
+      const color_change change = {static_cast<std::uint8_t>(v), plan_map[v]};
+      add_try_change(plan_try.add(first ? "" : ","), change);
+      first = false;
     }
     for (std::size_t c = 0; c < changed.size(); ++c) {
-      if (changed[c] == tried_map[planes.colors[c]]) continue;
+      if (changed[c] == plan_map[planes.colors[c]]) continue;
       add_try_cell(plan_try.add(first ? "" : ","), c, changed[c]);
       first = false;
     }

@@ -174,41 +174,56 @@ TEST_F(Plan, TakesARecoloringBeforeAnEqualBlankRecoloring) {
   EXPECT_EQ(advised.plan[0].cells, 10u);
 }
 
-// plan_try, given to --try on the plane as read, makes the planned plane.
+// The plan's --try argument makes the planned plane at once, after a
+// --try of its own: the recolourings as whole-colour maps, the rest cell by
+// cell.
 TEST_F(Plan, ItsTryArgumentMakesThePlannedPlane) {
-  advice::advice_request request = blank_request();
-  const advice::color_change first[] = {{3, 4}};
-  request.tried = first;
-  request.plan_steps = 3;
-  request.keep_look = true;
-  advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
-                        advised);
-  ASSERT_GT(advised.plan_count, 0u);
-  const std::string plan_try(advised.plan_try.data(), advised.plan_try_size);
-  auto colors = page.colors;
-  std::array<std::uint8_t, 256> map;
-  for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
-  std::vector<std::pair<int, int>> cells;
-  std::size_t at = 0;
-  while (at < plan_try.size()) {
-    const std::size_t end = std::min(plan_try.find(',', at), plan_try.size());
-    const std::string item = plan_try.substr(at, end - at);
-    const std::size_t equals = item.find('=');
-    if (item[0] == '@') {
-      cells.emplace_back(std::stoi(item.substr(1, equals - 1)), std::stoi(item.substr(equals + 1)));
-    } else {
-      map[std::stoi(item.substr(0, equals))] =
-          static_cast<std::uint8_t>(std::stoi(item.substr(equals + 1)));
+  for (const bool keep_look : {true, false}) {
+    SCOPED_TRACE(keep_look ? "keeping the look" : "any change");
+    advice::advice_request request = blank_request();
+    const advice::color_change first[] = {{3, 4}};
+    request.tried = first;
+    request.plan_steps = 3;
+    request.keep_look = keep_look;
+    advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                          advised);
+    ASSERT_GT(advised.plan_count, 0u);
+    const std::string plan_try(advised.plan_try.data(), advised.plan_try_size);
+    auto colors = page.colors;
+    std::array<std::uint8_t, 256> map;
+    for (int v = 0; v < 256; ++v) map[v] = static_cast<std::uint8_t>(v);
+    std::vector<std::pair<int, int>> cells;
+    std::size_t at = 0;
+    while (at < plan_try.size()) {
+      const std::size_t end = std::min(plan_try.find(',', at), plan_try.size());
+      const std::string item = plan_try.substr(at, end - at);
+      const std::size_t equals = item.find('=');
+      if (item[0] == '@') {
+        cells.emplace_back(std::stoi(item.substr(1, equals - 1)),
+                           std::stoi(item.substr(equals + 1)));
+      } else {
+        map[std::stoi(item.substr(0, equals))] =
+            static_cast<std::uint8_t>(std::stoi(item.substr(equals + 1)));
+      }
+      at = end + 1;
     }
-    at = end + 1;
-  }
-  for (std::uint8_t& c : colors) c = map[c];
-  for (const auto& [cell, to] : cells) colors[cell] = static_cast<std::uint8_t>(to);
-  EXPECT_EQ(colors, advised.colors) << plan_try;
-  // With --keep-look every step changes blank cells only.
-  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
-    if (!page.blank[c]) {
-      EXPECT_EQ(advised.colors[c], map[page.colors[c]]) << "cell " << c;
+    for (std::uint8_t& c : colors) c = map[c];
+    for (const auto& [cell, to] : cells) colors[cell] = static_cast<std::uint8_t>(to);
+    EXPECT_EQ(colors, advised.colors) << plan_try;
+    std::size_t cells_of_other_steps = 0;
+    for (std::size_t i = 0; i < advised.plan_count; ++i) {
+      if (advised.plan[i].kind != advice::step_kind::recoloring) {
+        cells_of_other_steps += advised.plan[i].cells;
+      }
+    }
+    EXPECT_LE(cells.size(), cells_of_other_steps) << plan_try;
+    if (keep_look) {
+      // Every step changes blank cells only.
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        if (!page.blank[c]) {
+          EXPECT_EQ(advised.colors[c], map[page.colors[c]]) << "cell " << c;
+        }
+      }
     }
   }
 }
