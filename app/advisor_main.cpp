@@ -327,7 +327,10 @@ bool parse_command_line(int argc, char** argv, command_line& line,
 }
 
 command_line line;
-std::array<std::uint8_t, advice::ADVICE_READ_SIZE> colors;
+// With --write-colors colors.bin is read whole up to this size, so that
+// the bytes past the cells (a dump's rest) are written back as they were.
+constexpr std::size_t WRITE_BACK_SIZE = 65536;
+std::array<std::uint8_t, WRITE_BACK_SIZE> colors;
 std::array<std::uint8_t, advice::ADVICE_READ_SIZE> screen;
 advice::advice_base base;
 advice::what_if_scratch scratch;
@@ -378,18 +381,32 @@ advice::advice_request request_of(const command_line& command) {
 }
 
 // The colour plane advised on, written whole to `file` or not at all; the
-// bytes of colors.bin past the cells, which the encoder ignores, kept.
+// bytes of colors.bin past the cells, which the encoder ignores, kept. A
+// 1002-byte colors.bin may start with a 2-byte load address: where the
+// advice changes either of those bytes, nothing is written. With folders,
+// the file written is named, as it lies in the current folder.
 int write_colors(const char* file, std::size_t colors_size, std::size_t colors_whole) {
+  char message[512];
   if (colors_whole > colors_size) {
-    char message[256];
     std::snprintf(message, sizeof message,
-                  "cannot write %s: colors.bin holds %zu bytes, more than are kept to write "
+                  "cannot write %s: colors.bin holds %zu bytes, more than the %zu kept to write "
                   "back",
-                  file, colors_whole);
+                  file, colors_whole, WRITE_BACK_SIZE);
     files::report_message(PROGRAM, message);
     return TROUBLE;
   }
-  std::array<char, advice::ADVICE_READ_SIZE> bytes;
+  constexpr std::size_t HEADER = 2;
+  if (colors_size == scan::CELL_COUNT + HEADER &&
+      (advised.colors[0] != colors[0] || advised.colors[1] != colors[1])) {
+    std::snprintf(message, sizeof message,
+                  "cannot write %s: colors.bin holds 1002 bytes, whose first 2 may be a load "
+                  "address, and the advice changes cell 0 or 1; nothing was written (advise on "
+                  "the plane without them: tail -c 1000 colors.bin)",
+                  file);
+    files::report_message(PROGRAM, message);
+    return TROUBLE;
+  }
+  static std::array<char, WRITE_BACK_SIZE> bytes;
   std::copy(advised.colors.begin(), advised.colors.end(), bytes.begin());
   std::size_t size = advised.colors.size();
   for (std::size_t i = size; i < colors_size; ++i) bytes[size++] = static_cast<char>(colors[i]);
@@ -404,6 +421,10 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
   if (error != 0) {
     files::report_error(PROGRAM, "cannot write", file, error);
     return TROUBLE;
+  }
+  if (line.folder_count > 0) {
+    std::snprintf(message, sizeof message, "wrote %s", file);
+    files::report_message(PROGRAM, message);
   }
   return program::advisor_status::DONE;
 }
@@ -440,14 +461,22 @@ int advise_folder(const char* folder, std::size_t index) {
   std::size_t screen_size = 0;
   std::size_t colors_whole = 0;
   std::size_t screen_whole = 0;
-  if (const int status = read_input(colors_name, colors, colors_size, colors_whole)) {
+  // Only what is used is read: the bytes the advice keeps, or with
+  // --write-colors the whole file to write back.
+  const std::size_t colors_kept =
+      line.write_colors != nullptr ? WRITE_BACK_SIZE : advice::ADVICE_READ_SIZE;
+  if (const int status = read_input(colors_name, std::span(colors).first(colors_kept), colors_size,
+                                    colors_whole)) {
     return status;
   }
   if (const int status = read_input(screen_name, screen, screen_size, screen_whole)) {
     return status;
   }
   const advice::screen_files input = {
-      {colors.data(), colors_size}, {screen.data(), screen_size}, colors_whole, screen_whole};
+      {colors.data(), std::min(colors_size, advice::ADVICE_READ_SIZE)},
+      {screen.data(), screen_size},
+      colors_whole,
+      screen_whole};
   const advice::advice_request request = request_of(line);
   advice::advise_screen(input, request, base, scratch, advised);
   folder_summary& summary = line.folder_count > 0 ? summaries[index] : single_summary;

@@ -300,15 +300,43 @@ TEST_F(AdvisorRun, WritesTheColourPlaneItAdvisesOn) {
   EXPECT_EQ(read_file(folder.path() / "colors.bin"), colors);
   EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"colors.bin", "screen.bin"}));
 
-  // A colors.bin longer than the advisor keeps would lose its end: refused,
-  // and left as it was.
+  // A dump longer than the cells is written back with every byte past them
+  // as it was; one longer than the advisor keeps would lose its end:
+  // refused, and left as it was.
   write_file(folder.path() / "colors.bin", colors + std::string(1000, 'x'));
+  result = advise({"--try", "14=6", "--top", "0", "--write-colors", "dump.bin"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string recolored = colors;
+  for (char& c : recolored) {
+    if (c == 14) c = 6;
+  }
+  EXPECT_EQ(read_file(folder.path() / "dump.bin"), recolored + std::string(1000, 'x'));
+  write_file(folder.path() / "colors.bin", colors + std::string(69000, 'x'));
   result = advise({"--write-colors", "colors.bin"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "screen-advisor: cannot write colors.bin: colors.bin holds 2000 bytes, more than are "
-            "kept to write back\n");
-  EXPECT_EQ(read_file(folder.path() / "colors.bin"), colors + std::string(1000, 'x'));
+            "screen-advisor: cannot write colors.bin: colors.bin holds 70000 bytes, more than the "
+            "65536 kept to write back\n");
+  EXPECT_EQ(read_file(folder.path() / "colors.bin").size(), 70000u);
+
+  // A 1002-byte colors.bin may start with a load address: a change of
+  // either of its bytes writes nothing and says the way out; others are
+  // written with the two kept.
+  write_file(folder.path() / "colors.bin", std::string("\x00\x04", 2) + colors);
+  result = advise({"--try", "@1=5", "--top", "0", "--write-colors", "loaded.bin"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "screen-advisor: cannot write loaded.bin: colors.bin holds 1002 bytes, whose first 2 "
+            "may be a load address, and the advice changes cell 0 or 1; nothing was written "
+            "(advise on the plane without them: tail -c 1000 colors.bin)\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "loaded.bin"));
+  result = advise({"--try", "@5=1", "--top", "0", "--write-colors", "loaded.bin"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string loaded = std::string("\x00\x04", 2) + colors;
+  loaded[5] = '\x01';
+  EXPECT_EQ(read_file(folder.path() / "loaded.bin"), loaded);
+  fs::remove(folder.path() / "loaded.bin");
+  fs::remove(folder.path() / "dump.bin");
   write_file(folder.path() / "colors.bin", colors);
 
   // A link at FILE is replaced, and what it points to left alone.
@@ -344,6 +372,16 @@ TEST_F(AdvisorRun, WritesTheColourPlaneItAdvisesOn) {
     if (c == 14) c = 6;
   }
   EXPECT_EQ(read_file(folder.path() / "tried.bin"), tried + "\x12\x34");
+
+  // With a folder, FILE is where the name leads from the current folder,
+  // and the run says so.
+  fs::create_directory(folder.path() / "one");
+  fs::copy_file(SAMPLE / "colors.bin", folder.path() / "one" / "colors.bin");
+  fs::copy_file(SAMPLE / "screen.bin", folder.path() / "one" / "screen.bin");
+  result = advise({"--top", "0", "--write-colors", "from-one.bin", "one"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "screen-advisor: wrote from-one.bin\n");
+  EXPECT_EQ(read_file(folder.path() / "from-one.bin"), read_file(SAMPLE / "colors.bin"));
 }
 
 // The attributes that --write-colors keeps of the FILE it replaces.
