@@ -307,6 +307,8 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
     add_number(svg, i);
     svg.add("\" data-charge=\"");
     svg.add_shortest(advice.charges[i]);  // as the JSON has it
+    // With --blank, the cells whose colour does not show.
+    if (advice.blank_given && advice.blank[i]) svg.add("\" data-blank=\"1");
     svg.add("\">");
     add_tooltip(svg, advice, i);
     svg.add("</rect>\n");

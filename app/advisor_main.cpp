@@ -498,7 +498,8 @@ int advise_folder(const char* folder, std::size_t index) {
     add_folder_name(head, folder);
     head.add(" ==\n");
     size = head.text().size();
-  } else if (line.folder_count > 1) {  // --json: an array of one object a folder
+  } else if (line.folder_count > 0 && line.output == form::json) {
+    // With folders, an array of one object a folder, however many.
     pipeline::text_builder head(output);
     head.add(index == 0 ? "[\n" : ",\n")
         .add("{\"folder\": ")
@@ -510,7 +511,7 @@ int advise_folder(const char* folder, std::size_t index) {
   size += line.output == form::json  ? advice::format_advice_json(advised, rest)
           : line.output == form::svg ? advice::format_advice_svg(advised, rest, line.scale)
                                      : advice::format_advice_text(advised, rest);
-  if (line.folder_count > 1 && line.output == form::json) {
+  if (line.folder_count > 0 && line.output == form::json) {
     pipeline::text_builder tail(std::span<char>(output).subspan(size));
     tail.add("}");
     size += tail.text().size();
@@ -596,5 +597,8 @@ int main(int argc, char** argv) {
       return status;
     }
   }
-  return line.folder_count > 1 ? write_summary() : 0;
+  // The JSON's array ends whatever the number of folders; the text's
+  // summary follows two or more.
+  const bool summed = line.folder_count > 1 || line.output == form::json;
+  return summed ? write_summary() : program::advisor_status::DONE;
 }

@@ -110,4 +110,24 @@ TEST_F(AdviceSvg, TitlesTheSizeBeforeEitherKindOfTry) {
   EXPECT_EQ(svg().find("before --try"), std::string::npos);
 }
 
+// With --blank, each blank cell is marked for scripts, and no other; without
+// it, none is.
+TEST_F(AdviceSvg, MarksTheBlankCells) {
+  advised.blank.fill(false);
+  advised.blank[3] = advised.blank[999] = true;
+  advised.blank_given = true;
+  const std::string picture = svg();
+  std::size_t marked = 0;
+  for (std::size_t at = picture.find("data-blank=\"1\""); at != std::string::npos;
+       at = picture.find("data-blank=\"1\"", at + 1)) {
+    ++marked;
+  }
+  EXPECT_EQ(marked, 2u);
+  EXPECT_NE(picture.find("data-cell=\"3\" data-charge=\"0\" data-blank=\"1\""), std::string::npos);
+  EXPECT_NE(picture.find("data-cell=\"999\" data-charge=\"0\" data-blank=\"1\""),
+            std::string::npos);
+  advised.blank_given = false;
+  EXPECT_EQ(svg().find("data-blank"), std::string::npos);
+}
+
 }  // namespace

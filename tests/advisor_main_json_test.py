@@ -153,6 +153,13 @@ def check_folder_names(advisor, sample):
                                                                           run.stderr))
         folders = [entry['folder'] for entry in json.loads(run.stdout)]
         expect(folders == shown * 60, 'folders %r' % folders[:5])
+        # One folder is an array of one, as any number of them.
+        run = subprocess.run([advisor.encode(), b'--json', b'--top', b'0', names[3]],
+                             cwd=work, capture_output=True, check=False, timeout=60)
+        expect(run.returncode == 0, 'one folder: status %d' % run.returncode)
+        one = json.loads(run.stdout)
+        expect(isinstance(one, list) and [e['folder'] for e in one] == [shown[3]],
+               'one folder: %r' % type(one))
         run = subprocess.run([advisor.encode(), b'--top', b'0', b'--', *names], cwd=work,
                              capture_output=True, check=False, timeout=60)
         expect(run.returncode == 0, 'status %d' % run.returncode)
