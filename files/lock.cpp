@@ -14,14 +14,12 @@ namespace {
 
 // What a lock file's run id tells of its holder, as recovery judges a run.
 platform::holder_state holder_is(const char* id) {
-  long pid = 0;
-  unsigned long long start_time = 0;
-  if (!parse_run_id(id, pid, start_time)) {
+  platform::liveness alive = platform::liveness::unknown;
+  if (!liveness_of_run(id, alive)) {
     return platform::holder_state::none;
   }
-  return liveness_of_run(pid, start_time) == platform::liveness::gone
-             ? platform::holder_state::gone
-             : platform::holder_state::live;
+  return alive == platform::liveness::gone ? platform::holder_state::gone
+                                           : platform::holder_state::live;
 }
 
 }  // namespace

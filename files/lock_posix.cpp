@@ -172,8 +172,9 @@ class lock_wait {
   bool noticed_ = false;
 };
 
-// Creates the lock file and holds it: locked by `lock` (the flock, or
-// nothing where the file's existence is the lock), its id written and
+// Creates the lock file and holds it: flocked with `by_flock` (or, where
+// the file system keeps no flock, or without `by_flock`, held by its
+// existence alone), its id written and
 // remembered as one step, so that a signal's cleanup removes it whenever it
 // stands. Returns: 0 and state.held set; EEXIST where a lock file stands;
 // EWOULDBLOCK where another run opened the new file and locked it first;

@@ -50,11 +50,12 @@ const char* run_id_of(const staged_file& staged);
 // start time (0). Sets `pid` and `start_time`.
 bool parse_run_id(const char* text, long& pid, unsigned long long& start_time);
 
-// Whether the run of process `pid`, started at `start_time` (0: not known),
-// still runs, as this process judges it before it stages anything: its own
-// id with its own start time is this run; its own id otherwise an earlier
+// Whether the run of run id `id` still runs, into `alive`, as this process
+// judges it before it stages anything: its own process id with its own
+// start time is this run; its own process id otherwise an earlier
 // process's, gone; another id what the system tells of it.
-platform::liveness liveness_of_run(long pid, unsigned long long start_time);
+// Returns: false, leaving `alive`, where `id` is no whole run id.
+bool liveness_of_run(const char* id, platform::liveness& alive);
 
 // Tells whether `entry` is "<file>.<tag><something>", and then where the
 // something, a run id or not, starts; else null.

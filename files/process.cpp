@@ -9,12 +9,19 @@
 
 namespace files {
 
-platform::liveness liveness_of_run(long pid, unsigned long long start_time) {
-  if (pid != platform::process_id()) {
-    return process_liveness(pid, start_time);
+bool liveness_of_run(const char* id, platform::liveness& alive) {
+  long pid = 0;
+  unsigned long long start_time = 0;
+  if (!parse_run_id(id, pid, start_time)) {
+    return false;
   }
-  const bool this_process = start_time != 0 && start_time == platform::process_start_time();
-  return this_process ? platform::liveness::running : platform::liveness::gone;
+  if (pid != platform::process_id()) {
+    alive = process_liveness(pid, start_time);
+  } else {
+    const bool this_process = start_time != 0 && start_time == platform::process_start_time();
+    alive = this_process ? platform::liveness::running : platform::liveness::gone;
+  }
+  return true;
 }
 
 int prepare_process() {

@@ -99,12 +99,10 @@ void look_at_pair(recovery_state& state) {
 bool is_leftover_of_stopped_run(recovery_state& state, const char* entry, const char* file,
                                 const char* tag, const char*& id) {
   id = id_after(entry, file, tag);
-  long pid = 0;
-  unsigned long long start_time = 0;
-  if (id == nullptr || !parse_run_id(id, pid, start_time)) {
+  platform::liveness alive = platform::liveness::unknown;
+  if (id == nullptr || !liveness_of_run(id, alive)) {
     return false;  // a name of someone else's that only looks like ours
   }
-  const platform::liveness alive = liveness_of_run(pid, start_time);
   // A staged file may be put in place, so it must be the name of a file of
   // its own; a kept old file shares its inode with the old pair's until the
   // first rename, and is only ever removed.
@@ -222,10 +220,8 @@ struct beside_file {
 void visit_staged_beside(const char* entry, void* context) {
   const beside_file& file = *static_cast<const beside_file*>(context);
   const char* id = id_after(entry, file.base, STAGED_TAG);
-  long pid = 0;
-  unsigned long long start_time = 0;
-  if (id == nullptr || !parse_run_id(id, pid, start_time) ||
-      liveness_of_run(pid, start_time) != platform::liveness::gone) {
+  platform::liveness alive = platform::liveness::unknown;
+  if (id == nullptr || !liveness_of_run(id, alive) || alive != platform::liveness::gone) {
     return;
   }
   name_buffer path;
