@@ -95,7 +95,6 @@ struct command_line {
   bool optimize = false;
   const char* write_colors = nullptr;
   std::vector<const char*> folders;  // as many as are given
-  std::size_t folder_count = 0;
 };
 
 // A whole number from 0 to `most`, all of `text`.
@@ -291,7 +290,6 @@ bool parse_command_line(int argc, char** argv, command_line& line,
   // Every argument that is no option is a folder; "--" ends the options.
   constexpr auto folder = [](const char* argument, command_line& command, pipeline::text_builder&) {
     command.folders.push_back(argument);
-    command.folder_count = command.folders.size();
     return true;
   };
   if (!program::parse_options<command_line>(argc, argv, OPTIONS, true, folder, line, options,
@@ -318,7 +316,7 @@ bool parse_command_line(int argc, char** argv, command_line& line,
   if (line.optimize && line.planned) {
     return program::used_together(problem, "--plan", "--optimize");
   }
-  if (line.folder_count > 1 && (line.write_colors != nullptr || line.output == form::svg)) {
+  if (line.folders.size() > 1 && (line.write_colors != nullptr || line.output == form::svg)) {
     problem.add(line.write_colors != nullptr ? "--write-colors" : "--svg")
         .add(" takes one folder at most");
     return false;
@@ -345,8 +343,7 @@ struct folder_summary {
   std::int64_t best_look = 0;  // ... of those that keep the look
   std::size_t optimized_bits = 0;
 };
-std::vector<folder_summary> summaries;
-folder_summary single_summary;  // the advice on the current folder's
+std::vector<folder_summary> summaries;  // one a folder, or the current folder's
 
 int read_input(const char* name, std::span<std::uint8_t> buffer, std::size_t& size,
                std::size_t& whole_size) {
@@ -422,18 +419,11 @@ int write_colors(const char* file, std::size_t colors_size, std::size_t colors_w
     files::report_error(PROGRAM, "cannot write", file, error);
     return TROUBLE;
   }
-  if (line.folder_count > 0) {
+  if (!line.folders.empty()) {
     std::snprintf(message, sizeof message, "wrote %s", file);
     files::report_message(PROGRAM, message);
   }
   return program::advisor_status::DONE;
-}
-
-// Adds the escape \u00XX of byte `c`.
-void add_byte_escape(pipeline::text_builder& text, unsigned char c) {
-  constexpr char HEX[] = "0123456789abcdef";
-  const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
-  text.add({escape, sizeof escape});
 }
 
 // A folder's name in the text form: a control character (a line end, say)
@@ -441,7 +431,7 @@ void add_byte_escape(pipeline::text_builder& text, unsigned char c) {
 void add_folder_name(pipeline::text_builder& text, std::string_view name) {
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      add_byte_escape(text, static_cast<unsigned char>(c));
+      text.add_byte_escape(static_cast<unsigned char>(c));
     } else {
       text.add({&c, 1});
     }
@@ -479,11 +469,11 @@ int advise_folder(const char* folder, std::size_t index) {
       screen_whole};
   const advice::advice_request request = request_of(line);
   advice::advise_screen(input, request, base, scratch, advised);
-  folder_summary& summary = line.folder_count > 0 ? summaries[index] : single_summary;
+  folder_summary& summary = summaries[index];
   summary.rle3_bits = advised.rle3_bits;
   summary.best = advice::best_saving(advised, false);
   summary.best_look = advice::best_saving(advised, true);
-  if (line.folder_count > 1 && line.blank_given) {
+  if (line.folders.size() > 1 && line.blank_given) {
     advice::advice_request optimizing = request;
     optimizing.plan_steps = 0;
     optimizing.optimize = true;
@@ -492,13 +482,13 @@ int advise_folder(const char* folder, std::size_t index) {
   }
 
   std::size_t size = 0;
-  if (line.folder_count > 1 && line.output == form::text) {
+  if (line.folders.size() > 1 && line.output == form::text) {
     pipeline::text_builder head(output);
     head.add(index == 0 ? "== " : "\n== ");
     add_folder_name(head, folder);
     head.add(" ==\n");
     size = head.text().size();
-  } else if (line.folder_count > 0 && line.output == form::json) {
+  } else if (!line.folders.empty() && line.output == form::json) {
     // With folders, an array of one object a folder, however many.
     pipeline::text_builder head(output);
     head.add(index == 0 ? "[\n" : ",\n")
@@ -511,7 +501,7 @@ int advise_folder(const char* folder, std::size_t index) {
   size += line.output == form::json  ? advice::format_advice_json(advised, rest)
           : line.output == form::svg ? advice::format_advice_svg(advised, rest, line.scale)
                                      : advice::format_advice_text(advised, rest);
-  if (line.folder_count > 0 && line.output == form::json) {
+  if (!line.folders.empty() && line.output == form::json) {
     pipeline::text_builder tail(std::span<char>(output).subspan(size));
     tail.add("}");
     size += tail.text().size();
@@ -541,7 +531,7 @@ int write_summary() {
   if (const int status = write_output(text.text())) {
     return status;
   }
-  for (std::size_t i = 0; i < line.folder_count; ++i) {
+  for (std::size_t i = 0; i < line.folders.size(); ++i) {
     const folder_summary& s = summaries[i];
     pipeline::text_builder row(output);
     row.add_padded(static_cast<std::int64_t>(s.rle3_bits), 10)
@@ -573,11 +563,12 @@ int main(int argc, char** argv) {
       status != program::GO_ON) {
     return status;
   }
-  if (line.folder_count == 0) {
+  summaries.resize(std::max<std::size_t>(line.folders.size(), 1));
+  if (line.folders.empty()) {
     return advise_folder(nullptr, 0);
   }
   // Every folder's screen can be opened before any advice is written.
-  for (std::size_t i = 0; i < line.folder_count; ++i) {
+  for (std::size_t i = 0; i < line.folders.size(); ++i) {
     for (const char* file : {"colors.bin", "screen.bin"}) {
       char name[512];
       std::size_t none = 0;
@@ -591,14 +582,13 @@ int main(int argc, char** argv) {
       }
     }
   }
-  summaries.resize(line.folder_count);
-  for (std::size_t i = 0; i < line.folder_count; ++i) {
+  for (std::size_t i = 0; i < line.folders.size(); ++i) {
     if (const int status = advise_folder(line.folders[i], i)) {
       return status;
     }
   }
   // The JSON's array ends whatever the number of folders; the text's
   // summary follows two or more.
-  const bool summed = line.folder_count > 1 || line.output == form::json;
+  const bool summed = line.folders.size() > 1 || line.output == form::json;
   return summed ? write_summary() : program::advisor_status::DONE;
 }

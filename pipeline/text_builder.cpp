@@ -85,6 +85,12 @@ std::size_t utf8_length(std::string_view text) {
 
 }  // namespace
 
+text_builder& text_builder::add_byte_escape(unsigned char c) {
+  constexpr char HEX[] = "0123456789abcdef";
+  const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
+  return add({escape, sizeof escape});
+}
+
 text_builder& text_builder::add_json_string(std::string_view text) {
   add("\"");
   while (!text.empty()) {
@@ -93,9 +99,7 @@ text_builder& text_builder::add_json_string(std::string_view text) {
     if (c == '"' || c == '\\') {
       add("\\").add(text.substr(0, 1));
     } else if (c < 0x20 || length == 0) {
-      constexpr char HEX[] = "0123456789abcdef";
-      const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
-      add({escape, sizeof escape});
+      add_byte_escape(c);
     } else {
       add(text.substr(0, length));
     }

@@ -34,6 +34,9 @@ class text_builder {
   // written as \u00XX, the character of its value, so that any bytes give
   // valid JSON.
   text_builder& add_json_string(std::string_view text);
+  // The escape \u00XX of byte `c`, which JSON and the programs' texts
+  // write for a byte they cannot show.
+  text_builder& add_byte_escape(unsigned char c);
 
   std::span<const char> text() const { return buffer_.first(size_); }
   bool cut() const { return cut_; }
