@@ -1,4 +1,5 @@
-// The --try grammar, read and written in one place.
+// The lists the advice takes on a command line: --blank's character codes
+// and --try's changes, read (and --try's written) in one place.
 
 #include <charconv>
 
@@ -15,6 +16,31 @@ bool parse_number(std::string_view text, std::size_t most, std::size_t& value) {
 }
 
 }  // namespace
+
+bool parse_blank_codes(std::string_view list, std::array<bool, 256>& codes, std::string_view& bad) {
+  std::array<bool, 256> named = codes;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    std::size_t low = 0;
+    std::size_t high = 0;
+    const bool ok = dash == std::string_view::npos
+                        ? parse_number(item, 255, low) && (high = low, true)
+                        : parse_number(item.substr(0, dash), 255, low) &&
+                              parse_number(item.substr(dash + 1), 255, high) && low <= high;
+    if (!ok) {
+      bad = item;
+      return false;
+    }
+    for (std::size_t code = low; code <= high; ++code) named[code] = true;
+    if (comma == std::string_view::npos) {
+      codes = named;
+      return true;
+    }
+    list.remove_prefix(comma + 1);
+  }
+}
 
 bool parse_try_list(std::string_view list, std::span<color_change> changes,
                     std::size_t& change_count, std::span<cell_setting> cells,
