@@ -92,18 +92,13 @@ void editor_set_screen(const uint8_t* colors, size_t colors_size, size_t colors_
 
 int editor_set_blank(const char* text, size_t size) {
   const std::string_view list(text, size);
-  if (list.empty()) {
-    blank_given = false;
-    blank_codes = {};
-    base_is_screen = false;
-    return 1;
-  }
+  // An empty list is no blank codes; any other must be one.
   std::array<bool, 256> codes{};
   std::string_view bad;
-  if (!advice::parse_blank_codes(list, codes, bad)) {
+  if (!list.empty() && !advice::parse_blank_codes(list, codes, bad)) {
     return 0;
   }
-  blank_given = true;
+  blank_given = !list.empty();
   blank_codes = codes;
   base_is_screen = false;
   return 1;

@@ -153,26 +153,26 @@
     refresh();
   }
 
-  // The colour plane with one change of the advice made: a recolouring, a
+  // `plane` with one change of the advice made: a recolouring, a
   // recolouring of the blank cells, a swap or a cell change.
-  function planeWith(kind, from, to, cell) {
-    const plane = planes.colors.slice();
+  function planeWith(plane, kind, from, to, cell) {
+    const out = plane.slice();
     for (let c = 0; c < CELLS; ++c) {
-      const v = planes.colors[c];
+      const v = plane[c];
       if (kind === 'cell') {
-        if (c === cell) plane[c] = to;
+        if (c === cell) out[c] = to;
       } else if (kind === 'swap') {
-        if (v === from) plane[c] = to;
-        if (v === to) plane[c] = from;
+        if (v === from) out[c] = to;
+        if (v === to) out[c] = from;
       } else if (v === from && (kind === 'recoloring' || planes.blank[c])) {
-        plane[c] = to;
+        out[c] = to;
       }
     }
-    return plane;
+    return out;
   }
 
   function applyChange(kind, from, to, cell, keepPlan = false) {
-    const plane = planeWith(kind, from, to, cell);
+    const plane = planeWith(planes.colors, kind, from, to, cell);
     change((files) => ({ colors: withPlane(files.colors, plane), screen: files.screen }), keepPlan);
   }
 
@@ -454,16 +454,9 @@
 
   // Applies the plan's steps up to `count`, as one change.
   function applyPlanSteps(count) {
-    let plane = planes.colors.slice();
-    const blank = planes.blank;
-    for (let i = plan.applied; i < count; ++i) {
-      const step = plan.steps[i];
-      for (let c = 0; c < CELLS; ++c) {
-        if (step.kind === 'cell' ? c === step.cell
-          : plane[c] === step.from && (step.kind === 'recoloring' || blank[c])) {
-          plane[c] = step.to;
-        }
-      }
+    let plane = planes.colors;
+    for (const step of plan.steps.slice(plan.applied, count)) {
+      plane = planeWith(plane, step.kind, step.from, step.to, step.cell);
     }
     plan.applied = count;
     change((files) => ({ colors: withPlane(files.colors, plane), screen: files.screen }), true);
