@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -461,10 +463,25 @@ TEST_F(AdvisorRun, WriteColorsRemovesWhatAKilledRunLeftStaged) {
   const auto killed = run_program(strace, folder.path(), options);
   EXPECT_NE(killed.exit_status, 0);
   ASSERT_EQ(folder_entries(folder.path() / "out").size(), 2u);
+  // Names of a gone run's shape that are no file of its own are left: a
+  // link, and a second name of another file.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  // Two run ids of the gone process, the last hex digit apart.
+  const std::string gone_id = std::to_string(gone) + "-1-0123456789abcde";
+  const std::string link = "written.bin.tmp" + gone_id + "0";
+  const std::string second_name = "written.bin.tmp" + gone_id + "1";
+  write_file(folder.path() / "kept", "kept");
+  fs::create_symlink("../kept", folder.path() / "out" / link);
+  fs::create_hard_link(folder.path() / "kept", folder.path() / "out" / second_name);
   const auto result = advise({"--top", "0", "--write-colors", "out/written.bin"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(folder_entries(folder.path() / "out"),
-            (std::vector<std::string>{"written.bin", fs::path(live).filename().string()}));
+  std::vector<std::string> expected = {"written.bin", fs::path(live).filename().string(), link,
+                                       second_name};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(folder.path() / "out"), expected);
+  EXPECT_EQ(read_file(folder.path() / "kept"), "kept");
 }
 
 // Only the first bytes of an input are read, and its size is the system's:

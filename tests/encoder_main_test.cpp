@@ -562,6 +562,46 @@ TEST_F(EncoderRun, NeverWritesIntoALockFileItDidNotMake) {
 
 // The lock file a run makes is readable by every user and writable by none,
 // whatever the umask, so that every user's runs can lock it.
+// A lock file that this user may not read (another user's, made private by
+// an earlier version) is waited on as held, not taken for an error: once
+// it goes, the run commits.
+TEST_F(EncoderRun, WaitsOnALockFileItMayNotRead) {
+  const auto user = unprivileged_user();
+  if (!user) {
+    GTEST_SKIP() << "needs root, to run as another user";
+  }
+  use_fixture("sample");
+  fs::permissions(folder.path(), static_cast<fs::perms>(0777));
+  write_file(folder.path() / "bits.lock", "");
+  fs::permissions(folder.path() / "bits.lock", static_cast<fs::perms>(0600));
+  run_options options;
+  options.user = user;
+  bool waited = false;
+  options.while_running = [&](pid_t) {
+    usleep(1300000);
+    waited = !fs::exists(folder.path() / "bits");
+    fs::remove(folder.path() / "bits.lock");
+  };
+  const auto result = run(options);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "screen-encoder: waiting for another run, which holds the current folder\n");
+  EXPECT_EQ(output("rle3"), read_file(SAMPLE / "rle3"));
+}
+
+// The lock file goes with its run only while it is the run's: one put in
+// its place meanwhile is left as it is.
+TEST_F(EncoderRun, RemovesOnlyItsOwnLockFile) {
+  use_fixture("sample");
+  const auto result = run_held_at_the_map(folder.path(), [&](pid_t) {
+    write_file(folder.path() / "other.lock", "another file");
+    fs::rename(folder.path() / "other.lock", folder.path() / "bits.lock");
+  });
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(output("bits.lock"), "another file");
+}
+
 TEST_F(EncoderRun, MakesALockFileEveryUserCanLock) {
   use_fixture("sample");
   run_options options;
