@@ -173,7 +173,13 @@
 
   function applyChange(kind, from, to, cell, keepPlan = false) {
     const plane = planeWith(planes.colors, kind, from, to, cell);
+    const before = advice.rle3_bits;
     change((files) => ({ colors: withPlane(files.colors, plane), screen: files.screen }), keepPlan);
+    const what = kind === 'cell' ? `cell ${cell} to colour ${to}`
+      : kind === 'swap' ? `colours ${from} and ${to} swapped`
+      : kind === 'blank_recoloring' ? `colour ${from} to ${to} in the blank cells`
+      : `colour ${from} to ${to}`;
+    say(`${what}: rle3 from ${before} to ${advice.rle3_bits} bits (undo takes it back)`);
   }
 
   // -- What the screen shows --------------------------------------------------
@@ -535,8 +541,8 @@
     }
     change((files) => (kind === 'colors' ? { colors: bytes, screen: files.screen }
       : { colors: files.colors, screen: bytes }));
-    say(`loaded ${file.name} as ${kind === 'colors' ? 'colors.bin' : 'screen.bin'} ` +
-      `(${bytes.length} bytes)`);
+    const role = kind === 'colors' ? 'colors.bin' : 'screen.bin';
+    say(`loaded ${file.name}${file.name === role ? '' : ` as ${role}`} (${bytes.length} bytes)`);
   }
 
   // What a dropped file is, by its name, or by its size for a font.

@@ -135,6 +135,7 @@ test('a loaded screen shows its cells and its size', async () => {
   await openFresh();
   await loadFile('colors', path.join(fixture('random-text'), 'colors.bin'));
   await loadFile('screen', path.join(fixture('random-text'), 'screen.bin'));
+  assert.equal(await message(), 'loaded screen.bin (1000 bytes)');
   assert.equal(await size(), fs.readFileSync(path.join(fixture('random-text'), 'rle3')).length);
   assert.deepEqual(await cellColors(), Array.from(fs.readFileSync(path.join(fixture('random-text'), 'colors.bin'))));
   const chars = await page.$$eval('[data-cell][data-color]', (cells) => cells.map((c) => Number(c.dataset.char)));
@@ -165,6 +166,8 @@ test('a change is undone and redone, by button and by key', async () => {
   const after = await size();
   assert.equal(after, advisorJson(sample, '--try', '@452=0').rle3_bits);
   assert.notEqual(after, before);
+  assert.equal(await message(),
+               `cell 452 to colour 0: rle3 from ${before} to ${after} bits (undo takes it back)`);
   await page.click('[data-action=undo]');
   await ready();
   assert.equal(await size(), before);
