@@ -205,6 +205,14 @@ struct cell_setting {
 };
 inline constexpr std::size_t MAX_TRIED_CELLS = scan::CELL_COUNT;  // each cell at most once
 
+// The size of "rle3" if each cell of `cells` held its `to` (any value), the
+// rest as in `base`: a few cells changed together. Up to MAX_SET_CELLS
+// cells count, each named once.
+// Requires: prepare_advice(base). Changes: `scratch`.
+inline constexpr std::size_t MAX_SET_CELLS = 16;
+std::size_t size_with_cells(const advice_base& base, what_if_scratch& scratch,
+                            std::span<const cell_setting> cells);
+
 // The --try grammar: changes separated by commas, each "A=B" (every cell
 // of colour value A given B, both 0 to 255) or "@C=B" (cell C, 0 to 999,
 // given B), a value or a cell named at most once.

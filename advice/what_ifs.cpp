@@ -634,4 +634,47 @@ std::size_t size_with_map(const advice_base& base, what_if_scratch& scratch,
   return end == edits ? base.rle3_bits : size_after(base, {edits, end});
 }
 
+std::size_t size_with_cells(const advice_base& base, what_if_scratch& scratch,
+                            std::span<const cell_setting> cells) {
+  bool moves_cycle = false;
+  for (const cell_setting& s : cells) {
+    moves_cycle = moves_cycle || ((base.colors[s.cell] == scan::SENTINEL_BYTE) !=
+                                  (s.to == scan::SENTINEL_BYTE));
+  }
+  if (base.method == advice_method::reencode || moves_cycle) {
+    scratch.changed = base.colors;
+    for (const cell_setting& s : cells) scratch.changed[s.cell] = s.to;
+    return reencode(base, scratch);
+  }
+  bit_edit* const edits = scratch.edits.data();
+  bit_edit* end = edits;
+  // Each pass's edits in stream order: the cells in the order of its walk.
+  std::array<cell_setting, MAX_SET_CELLS> order;
+  const std::size_t n = std::min(cells.size(), MAX_SET_CELLS);
+  for (int k = 1; k <= ADVICE_PASSES; ++k) {
+    const bool on_characters = k == scan::CHARACTER_PASS;
+    std::copy_n(cells.begin(), n, order.begin());
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n),
+              [&](const cell_setting& a, const cell_setting& b) {
+                return base.walk_index[k][a.cell] < base.walk_index[k][b.cell];
+              });
+    std::int64_t more_zeros = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint16_t cell = order[i].cell;
+      if (on_characters && cell < base.screen_size) continue;
+      const std::uint8_t from = on_characters ? LEFTOVER[base.colors[cell]] : base.colors[cell];
+      const std::uint8_t to = on_characters ? LEFTOVER[order[i].to] : order[i].to;
+      const meeting was = meeting_in(k, from);
+      const meeting will = meeting_in(k, to);
+      if (was == will) continue;
+      end = add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will,
+                          end);
+      more_zeros +=
+          static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+    }
+    end = add_later_zeros(base, k, more_zeros, end);
+  }
+  return end == edits ? base.rle3_bits : size_after(base, {edits, end});
+}
+
 }  // namespace advice

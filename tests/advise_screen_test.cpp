@@ -248,6 +248,43 @@ TEST_P(EveryWhatIf, EverySwapAndMaskedRecoloringIsTheSizeOfItsEncoding) {
   }
 }
 
+// A few cells changed together, as the optimizer's pairs and runs change
+// them: neighbours along a row and along a pass's walk, and cells far
+// apart, to colours 0 to 15, to 0xFF and to values above 15, each the size
+// of its encoding.
+TEST_P(EveryWhatIf, CellsChangedTogetherAreTheSizeOfTheirEncoding) {
+  const planes p = GetParam().make();
+  advice::prepare_advice(p.colors, p.screen, advice::advice_method::incremental, base);
+  std::uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 8) % 1000; };
+  const scan::walk& walk = walk_of_pass(3);
+  int failures = 0;
+  for (int trial = 0; trial < 300 && failures < 5; ++trial) {
+    std::vector<advice::cell_setting> cells;
+    const std::size_t count = 2 + trial % 7;
+    const std::size_t at = next();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t cell = trial % 3 == 0   ? (at + i) % CELL_COUNT
+                               : trial % 3 == 1 ? walk[(at + i) % walk.size()]
+                                                : (at + 137 * i) % CELL_COUNT;
+      const std::size_t value = trial % 11 == 0 ? scan::SENTINEL_BYTE
+                                : trial % 13 == 0 ? 16 + next() % 200
+                                : trial % 2 == 0  ? trial % 16
+                                                  : next() % 16;
+      cells.push_back({static_cast<std::uint16_t>(cell), static_cast<std::uint8_t>(value)});
+    }
+    auto changed = p.colors;
+    for (const auto& c : cells) changed[c.cell] = c.to;
+    const std::size_t expected = encoded_size(changed, p.screen);
+    const std::size_t got = advice::size_with_cells(base, scratch, cells);
+    if (got != expected) {
+      ADD_FAILURE() << "trial " << trial << " from cell " << cells[0].cell << ": " << got
+                    << " bits, encoded " << expected;
+      ++failures;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, EveryWhatIf, ::testing::ValuesIn(WHAT_IF_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
