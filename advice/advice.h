@@ -9,7 +9,7 @@
 // which characters draw no ink, which changes keep the look and the
 // recolourings of the blank cells alone; it carries changes out as a plan
 // of the best change step by step, or searches the blank cells' colours
-// (--optimize). It charges every bit of "rle3" to the cells whose bits it
+// by a local search (--optimize). It charges every bit of "rle3" to the cells whose bits it
 // codes, and draws the charges as a cost map, as text, JSON or an SVG
 // picture. Like the pipelines it opens no file and prints nothing.
 //
@@ -140,6 +140,11 @@ struct what_if_scratch {
   std::array<bit_edit, (ADVICE_PASSES + 1) * scan::CELL_COUNT> edits;
   std::array<std::uint8_t, scan::CELL_COUNT> changed;
   pipeline::encoded_screen encoded;
+  // --optimize's: what each colour of each cell adds to the size, and the
+  // planes of a move and of a descent.
+  std::array<std::array<std::int32_t, ADVICE_COLOR_COUNT>, scan::CELL_COUNT> cell_costs;
+  std::array<std::uint8_t, scan::CELL_COUNT> move_colors;
+  std::array<std::uint8_t, scan::CELL_COUNT> descent_colors;
 };
 
 // Encodes the colour plane `colors` (whole, as loaded) with the character
@@ -358,6 +363,12 @@ struct screen_advice {
   bool optimized = false;
   std::size_t rle3_bits_before_optimize = 0;
   std::size_t optimize_cells_changed = 0;
+  // Every blank cell one value: the best such value and its size; and
+  // the start the result descends from: a value 0 to 15 (every blank cell
+  // that value) or ADVICE_COLOR_COUNT (the plane as it was).
+  std::uint8_t optimize_one_value = 0;
+  std::size_t rle3_bits_one_value = 0;
+  int optimize_start = ADVICE_COLOR_COUNT;
   std::array<double, scan::CELL_COUNT> charges{};
   std::array<bool, scan::CELL_COUNT> has_bits{};  // the cell yields a bit
   // As screen_report's, from the colour each cell holds.
@@ -425,12 +436,17 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
                   advice_base& base, what_if_scratch& scratch, screen_advice& out);
 
 // --optimize: colours of the blank cells of `colors` that make "rle3"
-// smaller, by a local search of exact steps: from the better of the plane
-// as it is and every
-// blank cell emptied, single blank-cell changes that save, while any does;
-// the result is a local optimum, where no blank cell set to any of 0 to 15
-// saves a bit. Records the sizes and the cells changed in `out`. Each
-// what-if is worked out by `method`.
+// smaller, by a local search of exact what-ifs. It starts from the smaller
+// of the plane as it is and the best plane with every blank cell one value
+// (0 to 15, the lowest of equals), and takes, while one saves: the best
+// colour of each blank cell in turn; where none saves, the best of the
+// blank recolourings (the blank cells of a value to any of 0 to 15), the
+// swaps of two colours in the blank cells, and the runs along a row or a
+// pass's walk of 2 to 8 blank cells that each could take a colour alone at
+// no cost, given it together (the longest such run from where one
+// begins). It ends where none of these saves a bit. Records the sizes
+// before, after and with the best one value, the start, and the cells
+// changed in `out`. Each what-if is worked out by `method`.
 // Changes: `colors`, to the optimized plane; `base`, `scratch` and `out`'s
 // optimize members.
 void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,

@@ -63,6 +63,9 @@ std::size_t format_advice_json(const screen_advice& advice, std::span<char> out)
         .field("rle3_bits_before", static_cast<std::int64_t>(advice.rle3_bits_before_optimize))
         .field("rle3_bits", static_cast<std::int64_t>(advice.rle3_bits))
         .field("cells_changed", static_cast<std::int64_t>(advice.optimize_cells_changed))
+        .text("start", advice.optimize_start == ADVICE_COLOR_COUNT ? "as_read" : "one_value")
+        .field("one_value", advice.optimize_one_value)
+        .field("rle3_bits_one_value", static_cast<std::int64_t>(advice.rle3_bits_one_value))
         .close(false);
   }
   // All that save, beside the lists that --top cuts.

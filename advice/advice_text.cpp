@@ -150,6 +150,13 @@ std::size_t format_advice_text(const screen_advice& advice, std::span<char> out)
         .add(static_cast<std::int64_t>(advice.rle3_bits_before_optimize))
         .add(" to ")
         .add(static_cast<std::int64_t>(advice.rle3_bits))
+        .add(" bits, searching from ")
+        .add(advice.optimize_start == ADVICE_COLOR_COUNT ? "the plane as it was"
+                                                         : "every blank cell one value")
+        .add("\nevery blank cell ")
+        .add(static_cast<std::int64_t>(advice.optimize_one_value))
+        .add(" (the best one value): ")
+        .add(static_cast<std::int64_t>(advice.rle3_bits_one_value))
         .add(" bits\nrle3 optimized: ");
   }
   add_size(text, advice.rle3_bits);

@@ -1,6 +1,5 @@
-// Advice carried out: --plan, the best single change taken step by step,
-// and --optimize, the blank cells' colours searched for the smallest
-// "rle3", each a what-if at a time on the screen the changes before left.
+// Advice carried out step by step: --plan, the best single change of the
+// screen the steps before left, taken while one saves.
 
 #include <algorithm>
 
@@ -76,53 +75,6 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
     out.plan[out.plan_count++] = {
         best.kind,  best.from,      best.to,    best.kind == step_kind::cell ? best.key : 0,
         best.cells, best.rle3_bits, best.saves, best.keeps_look};
-  }
-}
-
-void optimize_blanks(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
-                     std::span<const std::uint8_t> screen,
-                     const std::array<bool, scan::CELL_COUNT>& blank, advice_method method,
-                     advice_base& base, what_if_scratch& scratch, screen_advice& out) {
-  const std::array<std::uint8_t, scan::CELL_COUNT> start = colors;
-  prepare_advice(colors, screen, method, base);
-  out.rle3_bits_before_optimize = base.rle3_bits;
-  // Every blank cell emptied, if that is smaller to start from.
-  std::array<std::uint8_t, scan::CELL_COUNT> emptied = colors;
-  for (std::size_t c = 0; c < emptied.size(); ++c) {
-    if (blank[c]) emptied[c] = 0;
-  }
-  pipeline::encode_screen(emptied, screen, scratch.encoded);
-  if (scratch.encoded.rle3_size < base.rle3_bits) {
-    colors = emptied;
-    prepare_advice(colors, screen, method, base);
-  }
-  // Each blank cell to its best colour while one saves; each change taken
-  // is worked into a new base before the next cell is tried.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (std::size_t cell = 0; cell < colors.size(); ++cell) {
-      if (!blank[cell]) continue;
-      std::size_t best_size = base.rle3_bits;
-      std::uint8_t best_to = colors[cell];
-      std::array<std::size_t, ADVICE_COLOR_COUNT> sizes;
-      sizes_with_cell(base, scratch, cell, sizes);
-      for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
-        const std::size_t size = sizes[to];
-        if (size < best_size) {
-          best_size = size;
-          best_to = static_cast<std::uint8_t>(to);
-        }
-      }
-      if (best_to != colors[cell]) {
-        colors[cell] = best_to;
-        prepare_advice(colors, screen, method, base);
-        changed = true;
-      }
-    }
-  }
-  out.optimize_cells_changed = 0;
-  for (std::size_t c = 0; c < colors.size(); ++c) {
-    out.optimize_cells_changed += colors[c] != start[c] ? 1 : 0;
   }
 }
 

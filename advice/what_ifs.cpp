@@ -638,35 +638,60 @@ std::size_t size_with_cells(const advice_base& base, what_if_scratch& scratch,
                             std::span<const cell_setting> cells) {
   bool moves_cycle = false;
   for (const cell_setting& s : cells) {
-    moves_cycle = moves_cycle || ((base.colors[s.cell] == scan::SENTINEL_BYTE) !=
-                                  (s.to == scan::SENTINEL_BYTE));
+    moves_cycle = moves_cycle ||
+                  ((base.colors[s.cell] == scan::SENTINEL_BYTE) != (s.to == scan::SENTINEL_BYTE));
   }
   if (base.method == advice_method::reencode || moves_cycle) {
     scratch.changed = base.colors;
     for (const cell_setting& s : cells) scratch.changed[s.cell] = s.to;
     return reencode(base, scratch);
   }
+  // Only the passes whose meeting of a cell changes get edits; each
+  // pass's in stream order, so its cells in the order of its walk.
+  int first = ADVICE_PASSES + 1;
+  int last = 0;
+  const std::size_t n = std::min(cells.size(), MAX_SET_CELLS);
+  for (std::size_t i = 0; i < n; ++i) {
+    int low = 0;
+    int high = 0;
+    color_passes_touched(base.colors[cells[i].cell], cells[i].to, low, high);
+    if (low > high) continue;
+    first = std::min(first, low);
+    last = std::max(last, high);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cells[i].cell >= base.screen_size) {
+      first = std::min(first, ADVICE_PASSES);
+      last = ADVICE_PASSES;
+    }
+  }
   bit_edit* const edits = scratch.edits.data();
   bit_edit* end = edits;
-  // Each pass's edits in stream order: the cells in the order of its walk.
   std::array<cell_setting, MAX_SET_CELLS> order;
-  const std::size_t n = std::min(cells.size(), MAX_SET_CELLS);
-  for (int k = 1; k <= ADVICE_PASSES; ++k) {
+  for (int k = first; k <= last; ++k) {
     const bool on_characters = k == scan::CHARACTER_PASS;
-    std::copy_n(cells.begin(), n, order.begin());
-    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n),
-              [&](const cell_setting& a, const cell_setting& b) {
-                return base.walk_index[k][a.cell] < base.walk_index[k][b.cell];
-              });
-    std::int64_t more_zeros = 0;
+    std::size_t met = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint16_t cell = order[i].cell;
+      const std::uint16_t cell = cells[i].cell;
       if (on_characters && cell < base.screen_size) continue;
+      const std::uint8_t from = on_characters ? LEFTOVER[base.colors[cell]] : base.colors[cell];
+      const std::uint8_t to = on_characters ? LEFTOVER[cells[i].to] : cells[i].to;
+      if (meeting_in(k, from) == meeting_in(k, to)) continue;
+      // Kept in walk order as they come.
+      std::size_t at = met++;
+      for (; at > 0 && base.walk_index[k][order[at - 1].cell] > base.walk_index[k][cell]; --at) {
+        order[at] = order[at - 1];
+      }
+      order[at] = cells[i];
+    }
+    if (met == 0) continue;
+    std::int64_t more_zeros = 0;
+    for (std::size_t i = 0; i < met; ++i) {
+      const std::uint16_t cell = order[i].cell;
       const std::uint8_t from = on_characters ? LEFTOVER[base.colors[cell]] : base.colors[cell];
       const std::uint8_t to = on_characters ? LEFTOVER[order[i].to] : order[i].to;
       const meeting was = meeting_in(k, from);
       const meeting will = meeting_in(k, to);
-      if (was == will) continue;
       end = add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will,
                           end);
       more_zeros +=

@@ -267,7 +267,7 @@ TEST_P(EveryWhatIf, CellsChangedTogetherAreTheSizeOfTheirEncoding) {
       const std::size_t cell = trial % 3 == 0   ? (at + i) % CELL_COUNT
                                : trial % 3 == 1 ? walk[(at + i) % walk.size()]
                                                 : (at + 137 * i) % CELL_COUNT;
-      const std::size_t value = trial % 11 == 0 ? scan::SENTINEL_BYTE
+      const std::size_t value = trial % 11 == 0   ? scan::SENTINEL_BYTE
                                 : trial % 13 == 0 ? 16 + next() % 200
                                 : trial % 2 == 0  ? trial % 16
                                                   : next() % 16;

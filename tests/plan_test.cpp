@@ -31,6 +31,34 @@ struct text_page {
   }
 };
 
+// A menu: a box in colour 14 on an empty ground, five entries in it, the
+// third in colour 7 and the rest in 1, the spaces between their words in
+// colour 6. A single blank cell changed saves nothing here that two
+// changed together do not beat.
+text_page menu() {
+  text_page page;
+  page.colors.fill(0);
+  std::fill(page.screen.begin(), page.screen.end(), 32);
+  for (std::size_t row = 4; row <= 20; ++row) {
+    for (std::size_t column = 8; column <= 31; ++column) {
+      const bool across = row == 4 || row == 20;
+      if (!across && column != 8 && column != 31) continue;
+      page.screen[row * 40 + column] = across ? 0x40 : 0x5D;
+      page.colors[row * 40 + column] = 14;
+    }
+  }
+  const char* entries[] = {"new game", "load game", "options", "credits", "quit"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t j = 0; entries[i][j] != 0; ++j) {
+      const std::size_t cell = (7 + 3 * i) * 40 + 12 + j;
+      page.screen[cell] = static_cast<std::uint8_t>(entries[i][j]);
+      page.colors[cell] = entries[i][j] == ' ' ? 6 : i == 2 ? 7 : 1;
+    }
+  }
+  for (std::size_t c = 0; c < CELL_COUNT; ++c) page.blank[c] = page.screen[c] == 32;
+  return page;
+}
+
 class Plan : public ::testing::Test {
  protected:
   std::size_t encoded_size(const std::array<std::uint8_t, CELL_COUNT>& colors) {
@@ -236,6 +264,9 @@ TEST_F(Plan, OptimizeReachesALocalOptimumOfTheBlankCells) {
     page = text_page(random_colors);
     check_optimum();
   }
+  SCOPED_TRACE("a menu");
+  page = menu();
+  check_optimum();
 }
 
 void Plan::check_optimum() {
@@ -247,18 +278,55 @@ void Plan::check_optimum() {
   const auto optimum = advised.colors;
   EXPECT_EQ(advised.rle3_bits, encoded_size(optimum));
   EXPECT_EQ(advised.rle3_bits_before_optimize, encoded_size(page.colors));
-  auto emptied = page.colors;
-  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
-    if (page.blank[c]) emptied[c] = 0;
+  // Every blank cell one value: the best such plane said, and no smaller
+  // than the result.
+  std::size_t best_one_value = SIZE_MAX;
+  int best_value = -1;
+  for (int v = 0; v < advice::ADVICE_COLOR_COUNT; ++v) {
+    auto plane = page.colors;
+    for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+      if (page.blank[c]) plane[c] = static_cast<std::uint8_t>(v);
+    }
+    const std::size_t size = encoded_size(plane);
+    if (size < best_one_value) {
+      best_one_value = size;
+      best_value = v;
+    }
   }
-  EXPECT_LE(advised.rle3_bits, encoded_size(emptied));
+  EXPECT_EQ(advised.rle3_bits_one_value, best_one_value);
+  EXPECT_EQ(advised.optimize_one_value, best_value);
+  EXPECT_EQ(advised.optimize_start, best_one_value < advised.rle3_bits_before_optimize
+                                        ? best_value
+                                        : advice::ADVICE_COLOR_COUNT);
+  EXPECT_LE(advised.rle3_bits, best_one_value);
+  EXPECT_LE(advised.rle3_bits, advised.rle3_bits_before_optimize);
+  // Both forms say the start and the best one value.
+  std::string text(advice::advice_capacity(10), '\0');
+  text.resize(advice::format_advice_text(advised, {text.data(), text.size()}));
+  EXPECT_NE(text.find(std::string(advised.optimize_start == advice::ADVICE_COLOR_COUNT
+                                      ? ", searching from the plane as it was\n"
+                                      : ", searching from every blank cell one value\n") +
+                      "every blank cell " + std::to_string(best_value) +
+                      " (the best one value): " + std::to_string(best_one_value) + " bits\n"),
+            std::string::npos)
+      << text.substr(0, 300);
+  std::string json(advice::advice_capacity(10), '\0');
+  json.resize(advice::format_advice_json(advised, {json.data(), json.size()}));
+  EXPECT_NE(
+      json.find(std::string("\"start\": \"") +
+                (advised.optimize_start == advice::ADVICE_COLOR_COUNT ? "as_read" : "one_value") +
+                "\", \"one_value\": " + std::to_string(best_value) +
+                ", \"rle3_bits_one_value\": " + std::to_string(best_one_value) + "}"),
+      std::string::npos);
   std::size_t changed = 0;
+  std::array<bool, 256> held{};
   for (std::size_t c = 0; c < CELL_COUNT; ++c) {
     changed += optimum[c] != page.colors[c] ? 1 : 0;
     if (!page.blank[c]) {
       EXPECT_EQ(optimum[c], page.colors[c]) << "a cell that shows its colour, " << c;
       continue;
     }
+    held[optimum[c]] = true;
     for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
       auto one = optimum;
       one[c] = static_cast<std::uint8_t>(to);
@@ -266,6 +334,51 @@ void Plan::check_optimum() {
     }
   }
   EXPECT_EQ(advised.optimize_cells_changed, changed);
+  // No blank recolouring nor swap of two colours in the blank cells saves.
+  auto with_map = [&](auto map) {
+    auto plane = optimum;
+    for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+      if (page.blank[c]) plane[c] = map(plane[c]);
+    }
+    return encoded_size(plane);
+  };
+  for (int a = 0; a < 256; ++a) {
+    if (!held[a]) continue;
+    for (int b = 0; b < advice::ADVICE_COLOR_COUNT; ++b) {
+      if (b == a) continue;
+      EXPECT_GE(with_map([&](std::uint8_t v) { return v == a ? b : v; }), advised.rle3_bits)
+          << "the blank cells of " << a << " to " << b;
+      if (b < a || a >= advice::ADVICE_COLOR_COUNT || !held[b]) continue;
+      EXPECT_GE(with_map([&](std::uint8_t v) { return v == a   ? b
+                                                      : v == b ? a
+                                                               : v; }),
+                advised.rle3_bits)
+          << "the blank cells of " << a << " and " << b << " swapped";
+    }
+  }
+  // No run along a row of up to 8 blank cells, each free to take a colour
+  // alone and two or more of them changing, saves given that colour.
+  const std::size_t size = advised.rle3_bits;
+  auto free_to = [&](std::size_t c, int to) {
+    if (c >= CELL_COUNT || !page.blank[c]) return false;
+    auto one = optimum;
+    one[c] = static_cast<std::uint8_t>(to);
+    return encoded_size(one) == size;
+  };
+  for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+    for (std::size_t at = 0; at < CELL_COUNT; ++at) {
+      if (!free_to(at, to) || (at % 40 != 0 && free_to(at - 1, to))) continue;
+      auto run = optimum;
+      std::size_t changes = 0;
+      for (std::size_t c = at; c < at + 8 && c / 40 == at / 40 && free_to(c, to); ++c) {
+        changes += run[c] != to ? 1 : 0;
+        run[c] = static_cast<std::uint8_t>(to);
+      }
+      if (changes >= 2) {
+        EXPECT_GE(encoded_size(run), size) << "the run from " << at << " to " << to;
+      }
+    }
+  }
 }
 
 // --optimize by coding every what-if again reaches the plane and the size
