@@ -425,7 +425,10 @@ std::int64_t best_saving(const screen_advice& advice, bool keeping_look);
 // left: a recolouring, a blank recolouring (with blank_given) or a cell
 // change, with keep_look only those that keep the look. Ties: a recolouring
 // before a blank recolouring before a cell change, then by from (or cell),
-// then to. Stops early when nothing saves. Records the steps, the size
+// then to. A change that undoes a step (a cell set back to what it held
+// before the step that last changed it, a colour recoloured back) is taken
+// only where it saves more than that step did and more than any other.
+// Stops early when nothing saves. Records the steps, the size
 // before them and a --try argument for the planned plane (after the tried
 // changes of `out`) in `out`.
 // Changes: `colors`, to the planned plane; `base`, `scratch` and `out`'s

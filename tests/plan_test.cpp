@@ -185,6 +185,74 @@ TEST_F(Plan, EachStepIsTheBestChangeOfTheScreenBefore) {
   }
 }
 
+// A page of letters and spaces at random, its colours 1 to 5 in bands of
+// five rows.
+text_page banded_letters() {
+  text_page page;
+  std::uint32_t random = 1;
+  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+    random = random * 1664525u + 1013904223u;
+    page.colors[c] = static_cast<std::uint8_t>(1 + c / 200);
+    page.screen[c] = (random >> 24) >= 118 ? static_cast<std::uint8_t>(65 + (random >> 16) % 26)
+                                           : std::uint8_t{32};
+    page.blank[c] = page.screen[c] == 32;
+  }
+  return page;
+}
+
+// A plan never undoes a step: no cell is set back to what it held before
+// the step that last changed it (a blank recolouring's cells too), and no
+// colour is recoloured back, unless that saves more than the step did. On
+// these pages a plan that keeps the look would otherwise set back cells
+// that its blank recolourings emptied.
+TEST_F(Plan, NeverUndoesAStepThatSavedMore) {
+  for (const bool random_colors : {false, true}) {
+    SCOPED_TRACE(random_colors ? "random colours" : "letters on bands");
+    page = random_colors ? text_page(true) : banded_letters();
+    advice::advice_request request = blank_request();
+    request.keep_look = true;
+    request.plan_steps = 60;
+    advice::advise_screen(advice::files_of(page.colors, page.screen), request, base, scratch,
+                          advised);
+    auto colors = page.colors;
+    std::array<std::uint8_t, CELL_COUNT> held_before{};
+    std::array<std::int64_t, CELL_COUNT> saved_by{};
+    saved_by.fill(-1);
+    std::size_t cell_steps = 0;
+    for (std::size_t i = 0; i < advised.plan_count; ++i) {
+      const advice::plan_step& step = advised.plan[i];
+      for (std::size_t j = 0; j < i; ++j) {
+        const advice::plan_step& earlier = advised.plan[j];
+        if (step.kind != advice::step_kind::cell && earlier.kind == step.kind &&
+            earlier.from == step.to && earlier.to == step.from) {
+          EXPECT_GT(step.saves, earlier.saves) << "step " << i + 1 << " recolours back";
+        }
+      }
+      auto changed = colors;
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        const bool in_step = step.kind == advice::step_kind::cell ? c == step.cell
+                             : step.kind == advice::step_kind::blank_recoloring
+                                 ? page.blank[c] && colors[c] == step.from
+                                 : colors[c] == step.from;
+        if (!in_step) continue;
+        if (saved_by[c] >= 0 && held_before[c] == step.to) {
+          EXPECT_GT(step.saves, saved_by[c]) << "step " << i + 1 << " sets cell " << c << " back";
+        }
+        changed[c] = step.to;
+      }
+      for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+        if (changed[c] == colors[c]) continue;
+        held_before[c] = colors[c];
+        saved_by[c] = step.saves;
+      }
+      colors = changed;
+      cell_steps += step.kind == advice::step_kind::cell ? 1 : 0;
+    }
+    EXPECT_GT(cell_steps, 0u);
+    EXPECT_EQ(advised.colors, colors);
+  }
+}
+
 // Of a recolouring and a blank recolouring that change the same cells, the
 // plan takes the recolouring.
 TEST_F(Plan, TakesARecoloringBeforeAnEqualBlankRecoloring) {
