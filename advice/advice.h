@@ -145,6 +145,9 @@ struct what_if_scratch {
   std::array<std::array<std::int32_t, ADVICE_COLOR_COUNT>, scan::CELL_COUNT> cell_costs;
   std::array<std::uint8_t, scan::CELL_COUNT> move_colors;
   std::array<std::uint8_t, scan::CELL_COUNT> descent_colors;
+  // Each recolouring's size, for the blank recolourings that change the
+  // same cells.
+  std::array<std::array<std::uint32_t, ADVICE_COLOR_COUNT>, 256> recoloring_sizes;
 };
 
 // Encodes the colour plane `colors` (whole, as loaded) with the character

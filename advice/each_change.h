@@ -48,8 +48,9 @@ void for_each_change(const advice_base& base, what_if_scratch& scratch,
     for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
       if (to == from) continue;
       const auto t = static_cast<std::uint8_t>(to);
-      visit(weighed_change{step_kind::recoloring, f, t, 0, cells,
-                           size_with_recoloring(base, scratch, f, t), keeps});
+      const std::size_t size = size_with_recoloring(base, scratch, f, t);
+      scratch.recoloring_sizes[from][to] = static_cast<std::uint32_t>(size);
+      visit(weighed_change{step_kind::recoloring, f, t, 0, cells, size, keeps});
     }
   }
   if (blank_given) {
@@ -59,9 +60,14 @@ void for_each_change(const advice_base& base, what_if_scratch& scratch,
       for (int to = 0; to < ADVICE_COLOR_COUNT; ++to) {
         if (to == from) continue;
         map[from] = static_cast<std::uint8_t>(to);
+        // Where every cell of the value is blank, it is the recolouring
+        // weighed above (which keeps the look).
+        const bool whole = blank_cells[from] == std::size_t{starts[from + 1]} - starts[from];
         visit(weighed_change{step_kind::blank_recoloring, static_cast<std::uint8_t>(from),
                              static_cast<std::uint8_t>(to), 0, blank_cells[from],
-                             size_with_map(base, scratch, map, &blank), true});
+                             whole ? scratch.recoloring_sizes[from][to]
+                                   : size_with_map(base, scratch, map, &blank),
+                             true});
       }
     }
   }
