@@ -70,6 +70,13 @@ for cell in range(1000):
     if text_colors[cell] == 0:
         text_colors[cell] = 6
 screens['text-page'] = (text_colors, text_screen)
+# Blank cells holding many values: the text page with every space's colour
+# one of 0 to 254 in turn.
+many = bytearray(text_colors)
+for cell in range(1000):
+    if text_screen[cell] == 32:
+        many[cell] = cell % 255
+screens['blank-values'] = (many, text_screen)
 for name, (colors, screen) in screens.items():
     os.mkdir(os.path.join(work, name))
     open(os.path.join(work, name, 'colors.bin'), 'wb').write(colors)
@@ -97,15 +104,20 @@ for name in sample random-text worst-case ff-2 ff-20 ff-200 ff-cell-0 screen-600
     "$(ratio "$advisor" "$encoder")" "$brute" "$brute_ratio"
 done
 
-# Advice carried out: --blank 32 --optimize and --plan 10 on the sample (a
-# title page) and the text page, against one encoder run.
-printf '\n%-16s %10s %14s %7s %14s %7s\n' screen encoder optimize ratio 'plan 10' ratio
-for name in sample text-page; do
+# Advice carried out, on every screen and on the text page and the one
+# whose blank cells hold many values: --blank 32 --optimize, --plan 10, and
+# --blank 32 --keep-look --plan 10, against one encoder run.
+printf '\n%-16s %10s %10s %7s %10s %7s %10s %7s\n' screen encoder optimize ratio 'plan 10' \
+  ratio 'keep-look' ratio
+for name in sample random-text worst-case ff-2 ff-20 ff-200 ff-cell-0 screen-600 \
+  screen-empty colors-500 ff-but-cell-0 ff-but-2 text-page blank-values; do
   cd "$work/$name"
   encoder=$(count "$bin/screen-encoder")
   optimize=$(count "$bin/screen-advisor" --blank 32 --optimize)
   plan=$(count "$bin/screen-advisor" --plan 10)
+  keep=$(count "$bin/screen-advisor" --blank 32 --keep-look --plan 10)
   cd "$root"
-  printf '%-16s %10d %14d %7s %14d %7s\n' "$name" "$encoder" "$optimize" \
-    "$(ratio "$optimize" "$encoder")" "$plan" "$(ratio "$plan" "$encoder")"
+  printf '%-16s %10d %10d %7s %10d %7s %10d %7s\n' "$name" "$encoder" "$optimize" \
+    "$(ratio "$optimize" "$encoder")" "$plan" "$(ratio "$plan" "$encoder")" "$keep" \
+    "$(ratio "$keep" "$encoder")"
 done
