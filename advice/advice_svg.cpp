@@ -25,12 +25,14 @@ constexpr int GRID_HEIGHT = CELL * scan::ROW_COUNT;
 constexpr int LEGEND_TOP = GRID_TOP + GRID_HEIGHT + 14;
 constexpr int WIDTH = GRID_LEFT + GRID_WIDTH + MARGIN;
 constexpr int LINE = 17;  // the legend's and the notes' line height
-// The longest title, with --try and sizes of five digits, has 100
-// characters: at 0.6 em a character of a monospace font, 14 pixels keep it
-// within the grid's width, 16 would not.
-constexpr int LONGEST_TITLE = 100;
+// The title's font: 14 pixels, or less for a title that would not fit the
+// grid's width at 0.6 em a character of a monospace font (the longest,
+// with --try, --plan and sizes of five digits).
 constexpr int TITLE_FONT = 14;
-static_assert(LONGEST_TITLE * TITLE_FONT * 6 / 10 <= GRID_WIDTH, "the title fits above the grid");
+int title_font(std::size_t characters) {
+  return static_cast<int>(std::min<std::size_t>(
+      TITLE_FONT, GRID_WIDTH * 10 / (6 * std::max<std::size_t>(characters, 1))));
+}
 // The characters of a line of 12-pixel text that fit the grid's width.
 constexpr std::size_t TEXT_LINE = GRID_WIDTH * 10 / (12 * 6);
 // The best single-cell changes outlined.
@@ -136,11 +138,12 @@ std::size_t wrapped_lines(std::string_view text) {
   return lines;
 }
 
-// The cells of the best single-cell changes, best first, ties by cell.
+// The cells of the best single-cell changes, best first, ties by cell;
+// with --keep-look of those that keep the look.
 std::size_t best_cells(const screen_advice& advice, std::array<std::size_t, OUTLINED>& cells) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < static_cast<std::size_t>(scan::CELL_COUNT); ++i) {
-    if (advice.best_saves[i] <= 0) continue;
+    if (advice.best_saves[i] <= 0 || (advice.keep_look && !advice.blank[i])) continue;
     std::size_t at = count < OUTLINED ? count++ : OUTLINED;
     while (at > 0 && advice.best_saves[cells[at - 1]] < advice.best_saves[i]) {
       if (at < OUTLINED) cells[at] = cells[at - 1];
@@ -211,20 +214,74 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
 
   std::array<std::size_t, OUTLINED> outlined{};
   const std::size_t outlined_count = best_cells(advice, outlined);
-  std::size_t note_lines = 0;
-  char note_buffer[NOTE_SIZE + 8];
-  auto note_text = [&](std::size_t i) {
-    pipeline::text_builder note(note_buffer);
-    note.add("note: ").add(advice.notes[i].data());
-    return std::string_view(note_buffer, note.text().size());
+  // The caption under the legend: what the cells show, which pass takes
+  // each colour, the outlined changes, the blank cells, then the notes,
+  // each broken into lines that fit the grid's width.
+  std::array<std::array<char, 512>, 4 + MAX_NOTES> caption_buffers;
+  std::array<std::string_view, 4 + MAX_NOTES> caption;
+  std::size_t caption_count = 0;
+  auto next_line = [&]() { return pipeline::text_builder(caption_buffers[caption_count]); };
+  auto keep_line = [&](const pipeline::text_builder& line) {
+    caption[caption_count] = {caption_buffers[caption_count].data(), line.text().size()};
+    ++caption_count;
   };
-  for (std::size_t i = 0; i < advice.note_count; ++i) {
-    note_lines += wrapped_lines(note_text(i));
+  {
+    pipeline::text_builder key = next_line();
+    key.add("bits of rle3 charged to each cell; in each cell its colour value, FF for 0xFF; no ")
+        .add("pass takes ")
+        .add(scan::color_order[scan::TABLE_SIZE - 1])
+        .add(" or 16 to 254");
+    keep_line(key);
   }
-  // The legend's swatches, its two lines on the cells' text, the outlined
-  // changes' line, then the notes.
+  {
+    pipeline::text_builder passes = next_line();
+    passes.add("the pass that takes each colour:");
+    for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+      passes.add(" ").add(scan::color_order[k]).add("\u2192").add(k);
+    }
+    keep_line(passes);
+  }
+  {
+    pipeline::text_builder best = next_line();
+    if (outlined_count == 0) {
+      best.add(advice.keep_look ? "no single-cell change that keeps the look saves a bit"
+                                : "no single-cell change saves a bit");
+    } else {
+      best.add(advice.keep_look
+                   ? "outlined in blue, the best single-cell changes that keep the look:"
+                   : "outlined in blue, the best single-cell changes:");
+      for (std::size_t j = 0; j < outlined_count; ++j) {
+        const std::size_t i = outlined[j];
+        best.add(j == 0 ? " cell " : "; cell ")
+            .add(static_cast<std::int64_t>(i))
+            .add(" to ")
+            .add(advice.best_to[i])
+            .add(" saves ")
+            .add(advice.best_saves[i]);
+      }
+      best.add(" bits");
+    }
+    keep_line(best);
+  }
+  if (advice.blank_given) {
+    std::size_t blank_cells = 0;
+    for (const bool b : advice.blank) blank_cells += b ? 1 : 0;
+    pipeline::text_builder blank = next_line();
+    blank.add("blank cells (--blank), whose colour does not show: ")
+        .add(static_cast<std::int64_t>(blank_cells))
+        .add(", each marked data-blank");
+    keep_line(blank);
+  }
+  for (std::size_t i = 0; i < advice.note_count; ++i) {
+    pipeline::text_builder note = next_line();
+    note.add("note: ").add(advice.notes[i].data());
+    keep_line(note);
+  }
+  std::size_t caption_lines = 0;
+  for (std::size_t i = 0; i < caption_count; ++i) caption_lines += wrapped_lines(caption[i]);
+  // The legend's swatches, then the caption.
   const int text_top = LEGEND_TOP + CELL + 22;
-  const int height = text_top + LINE * static_cast<int>(3 + note_lines) + MARGIN;
+  const int height = text_top + LINE * static_cast<int>(caption_lines) + MARGIN;
 
   svg.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ")
       .add("width=\"")
@@ -241,11 +298,21 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
   char title_buffer[256];
   pipeline::text_builder title(title_buffer);
   title.add("rle3: ").add(bits).add(" bits, ").add(bytes).add(" bytes");
-  if (advice.tried_count != 0 || advice.tried_cell_count != 0) {
+  const bool tried = advice.tried_count != 0 || advice.tried_cell_count != 0;
+  const bool carried_out = advice.plan_asked != 0 || advice.optimized;
+  if (tried) {
     title.add(" (")
         .add(static_cast<std::int64_t>(advice.rle3_bits_before))
-        .add(" bits before --try)");
+        .add(" bits before --try");
   }
+  if (carried_out) {
+    title.add(tried ? ", " : " (")
+        .add(static_cast<std::int64_t>(advice.plan_asked != 0 ? advice.rle3_bits_before_plan
+                                                              : advice.rle3_bits_before_optimize))
+        .add(tried ? " before " : " bits before ")
+        .add(advice.plan_asked != 0 ? "--plan" : "--optimize");
+  }
+  if (tried || carried_out) title.add(")");
   title.add("; each cell's charge, the highest ");
   add_rounded_down(title, highest, scale.decimals);
   title.add(" bits");
@@ -260,7 +327,7 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
       .add("<text x=\"")
       .add(GRID_LEFT)
       .add("\" y=\"28\" font-size=\"")
-      .add(TITLE_FONT)
+      .add(title_font(title_text.size()))
       .add("\" fill=\"#000000\">")
       .add(title_text)
       .add("</text>\n");
@@ -385,44 +452,8 @@ std::size_t format_advice_svg(const screen_advice& advice, std::span<char> out, 
   }
   svg.add("</g>\n<g font-size=\"12\" fill=\"#000000\">\n");
   int y = text_top;
-  char key_buffer[256];
-  pipeline::text_builder key(key_buffer);
-  key.add("bits of rle3 charged to each cell; in each cell its colour value, FF for 0xFF; no ")
-      .add("pass takes ")
-      .add(scan::color_order[scan::TABLE_SIZE - 1])
-      .add(" or 16 to 254");
-  add_text_line(svg, y, {key.text().data(), key.text().size()});
-  y += LINE;
-  // Which pass takes each colour, in the order of the passes.
-  char passes_buffer[256];
-  pipeline::text_builder passes(passes_buffer);
-  passes.add("the pass that takes each colour:");
-  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-    passes.add(" ").add(scan::color_order[k]).add("\u2192").add(k);
-  }
-  add_text_line(svg, y, {passes.text().data(), passes.text().size()});
-  y += LINE;
-  char best_buffer[256];
-  pipeline::text_builder best(best_buffer);
-  if (outlined_count == 0) {
-    best.add("no single-cell change saves a bit");
-  } else {
-    best.add("outlined in blue, the best single-cell changes:");
-    for (std::size_t j = 0; j < outlined_count; ++j) {
-      const std::size_t i = outlined[j];
-      best.add(j == 0 ? " cell " : "; cell ")
-          .add(static_cast<std::int64_t>(i))
-          .add(" to ")
-          .add(advice.best_to[i])
-          .add(" saves ")
-          .add(advice.best_saves[i]);
-    }
-    best.add(" bits");
-  }
-  add_text_line(svg, y, {best.text().data(), best.text().size()});
-  y += LINE;
-  for (std::size_t i = 0; i < advice.note_count; ++i) {
-    wrap(note_text(i), [&](std::string_view line) {
+  for (std::size_t i = 0; i < caption_count; ++i) {
+    wrap(caption[i], [&](std::string_view line) {
       add_text_line(svg, y, line);
       y += LINE;
     });

@@ -108,6 +108,72 @@ TEST_F(AdviceSvg, TitlesTheSizeBeforeEitherKindOfTry) {
   EXPECT_NE(svg().find("(1234 bits before --try)"), std::string::npos);
   advised.tried_count = 0;
   EXPECT_EQ(svg().find("before --try"), std::string::npos);
+  // And the size before --plan or --optimize, after --try's.
+  advised.optimized = true;
+  advised.rle3_bits_before_optimize = 987;
+  EXPECT_NE(svg().find("(987 bits before --optimize)"), std::string::npos);
+  advised.optimized = false;
+  advised.plan_asked = 3;
+  advised.rle3_bits_before_plan = 876;
+  advised.tried_count = 1;
+  EXPECT_NE(svg().find("(1234 bits before --try, 876 before --plan)"), std::string::npos);
+}
+
+// Every line of text fits the picture's width, at 0.6 em a character: the
+// title, its longest with --try, --plan and five-digit sizes, drawn
+// smaller, and the caption's lines, the outlined changes' at their longest
+// among them, broken at spaces.
+TEST_F(AdviceSvg, EveryLineFitsThePictureWidth) {
+  charge(0, 12345.678);
+  advised.rle3_bits = 12345;
+  advised.rle3_bits_before = 23456;
+  advised.tried_count = 1;
+  advised.plan_asked = 10;
+  advised.rle3_bits_before_plan = 34567;
+  for (const std::size_t cell : {997, 998, 999}) {
+    advised.best_saves[cell] = 12345;
+    advised.best_to[cell] = 15;
+  }
+  advised.blank_given = true;
+  const std::string picture = svg(99999.5);
+  const std::size_t width_at = picture.find("width=\"") + 7;
+  const double width = std::stod(picture.substr(width_at));
+  std::size_t lines = 0;
+  for (std::size_t at = picture.find("<text x=\""); at != std::string::npos;
+       at = picture.find("<text x=\"", at + 1)) {
+    const std::size_t x_at = at + 9;
+    const double x = std::stod(picture.substr(x_at));
+    const std::size_t open = picture.find('>', at) + 1;
+    const std::string text = picture.substr(open, picture.find('<', open) - open);
+    if (text.size() < 20) continue;  // the rulers' and the legend's labels
+    // Its own font size, or its group's.
+    std::size_t font_at = picture.find("font-size=\"", at);
+    if (font_at > open) font_at = picture.rfind("font-size=\"", at);
+    const double font = std::stod(picture.substr(font_at + 11));
+    EXPECT_LE(x + static_cast<double>(text.size()) * font * 0.6, width) << text;
+    ++lines;
+  }
+  EXPECT_GE(lines, 5u);
+  EXPECT_NE(picture.find("cell 997 to 15 saves 12345"), std::string::npos);
+}
+
+// Under --keep-look only changes that keep the look are outlined: the best
+// blank cell, though a cell that shows saves more.
+TEST_F(AdviceSvg, OutlinesUnderKeepLookOnlyChangesOfBlankCells) {
+  advised.blank.fill(false);
+  advised.blank[7] = true;
+  advised.blank_given = true;
+  advised.best_saves[5] = 9;
+  advised.best_saves[7] = 3;
+  advised.keep_look = true;
+  std::string picture = svg();
+  EXPECT_NE(picture.find("data-outlined=\"7\""), std::string::npos);
+  EXPECT_EQ(picture.find("data-outlined=\"5\""), std::string::npos);
+  EXPECT_NE(picture.find("the best single-cell changes that keep the look: cell 7 to"),
+            std::string::npos);
+  advised.keep_look = false;
+  picture = svg();
+  EXPECT_NE(picture.find("data-outlined=\"5\""), std::string::npos);
 }
 
 // With --blank, each blank cell is marked for scripts, and no other; without
@@ -126,8 +192,12 @@ TEST_F(AdviceSvg, MarksTheBlankCells) {
   EXPECT_NE(picture.find("data-cell=\"3\" data-charge=\"0\" data-blank=\"1\""), std::string::npos);
   EXPECT_NE(picture.find("data-cell=\"999\" data-charge=\"0\" data-blank=\"1\""),
             std::string::npos);
+  EXPECT_NE(picture.find(">blank cells (--blank), whose colour does not show: 2, each marked "
+                         "data-blank<"),
+            std::string::npos);
   advised.blank_given = false;
   EXPECT_EQ(svg().find("data-blank"), std::string::npos);
+  EXPECT_EQ(svg().find("blank cells"), std::string::npos);
 }
 
 }  // namespace
