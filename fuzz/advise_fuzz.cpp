@@ -18,6 +18,14 @@
 // share of the codes of the runs its bits lie in. The three forms must be
 // whole: the text names the size, the JSON's brackets close and its
 // charges are the SVG's data-charge, each cell's once.
+//
+// Bit 7 of the last byte then asks for a plan of two steps, bit 6 (with
+// --blank) for --optimize, on the same screen: each step the size of its
+// encoding, saving what it says, keeping the look as its cells tell, the
+// first the best single change; the optimizer changing only blank cells
+// (from the input's own characters), to a plane of the size it says, no
+// larger than the plane as read nor than every blank cell its one value,
+// and with no blank cell of a few drawn that a colour would make smaller.
 
 #include <algorithm>
 #include <array>
@@ -313,6 +321,81 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
     check(from_json[c] == from_svg[c] && from_json[c] == out.charges[c], "a charge in the forms",
           c);
+  }
+
+  // Carried out: with bit 7 of the last byte a plan of two steps, with bit
+  // 6 and --blank --optimize; the blank cells worked out from the input.
+  const bool plan = (flags & 0x80) != 0;
+  const bool optimize = !plan && request.blank_given && (flags & 0x40) != 0;
+  if (!plan && !optimize) return 0;
+  std::array<bool, scan::CELL_COUNT> blank{};
+  for (std::size_t c = 0; c < screen.size(); ++c) blank[c] = request.blank_codes[screen[c]];
+  std::int64_t best_single = 0;
+  if (out.recoloring_count != 0) best_single = std::max(best_single, out.recolorings[0].saves);
+  if (out.blank_recoloring_count != 0) {
+    best_single = std::max(best_single, out.blank_recolorings[0].saves);
+  }
+  if (out.cell_change_count != 0) best_single = std::max(best_single, out.cell_changes[0].saves);
+  advice::advice_request carried = request;
+  carried.plan_steps = plan ? 2 : 0;
+  carried.optimize = optimize;
+  advice::advise_screen(advice::files_of(colors, screen), carried, base, scratch, advice_out);
+  changed = colors;
+  if (plan) {
+    check(out.rle3_bits_before_plan == now, "the size before the plan");
+    check(out.plan_count != 0 || best_single == 0, "a plan with no step where one saves");
+    std::size_t before = now;
+    for (std::size_t i = 0; i < out.plan_count; ++i) {
+      const advice::plan_step& step = out.plan[i];
+      bool all_blank_changed = true;
+      std::size_t cells = 0;
+      const auto plane = changed;
+      for (std::size_t c = 0; c < changed.size(); ++c) {
+        const bool in_step = step.kind == advice::step_kind::cell ? c == step.cell
+                             : step.kind == advice::step_kind::blank_recoloring
+                                 ? blank[c] && plane[c] == step.from
+                                 : plane[c] == step.from;
+        if (!in_step) continue;
+        changed[c] = step.to;
+        ++cells;
+        all_blank_changed = all_blank_changed && blank[c];
+      }
+      check(cells == step.cells, "a step's cells", cells, step.cells);
+      check(step.rle3_bits == encoded_size(screen), "a step's size", i);
+      check(step.saves > 0 && static_cast<std::int64_t>(before - step.rle3_bits) == step.saves,
+            "what a step saves", i);
+      check(!request.blank_given || step.keeps_look == all_blank_changed, "a step's look", i);
+      check(!request.keep_look || step.keeps_look, "--keep-look plans a change that shows", i);
+      if (i == 0) check(step.saves >= best_single, "the first step is the best", i);
+      before = step.rle3_bits;
+    }
+    check(out.colors == changed && out.rle3_bits == before, "the planned plane");
+  } else {
+    check(out.rle3_bits_before_optimize == now, "the size before --optimize");
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+      check(blank[c] || out.colors[c] == colors[c], "--optimize changed a cell that shows", c);
+    }
+    changed = out.colors;
+    check(out.rle3_bits == encoded_size(screen) && out.rle3_bits <= now &&
+              out.rle3_bits <= out.rle3_bits_one_value,
+          "--optimize's size", out.rle3_bits);
+    changed = colors;
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+      if (blank[c]) changed[c] = out.optimize_one_value;
+    }
+    check(encoded_size(screen) == out.rle3_bits_one_value, "the one-value size");
+    // A local optimum: a few blank cells, each set to every colour.
+    std::size_t tried = 0;
+    for (std::size_t c = flags % 7; c < changed.size() && tried < 4; c += 97) {
+      if (!blank[c]) continue;
+      ++tried;
+      for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+        changed = out.colors;
+        changed[c] = static_cast<std::uint8_t>(to);
+        check(encoded_size(screen) >= out.rle3_bits, "a blank cell that still saves", c,
+              static_cast<std::size_t>(to));
+      }
+    }
   }
   return 0;
 }
