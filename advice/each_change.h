@@ -63,11 +63,11 @@ void for_each_change(const advice_base& base, what_if_scratch& scratch,
         // Where every cell of the value is blank, it is the recolouring
         // weighed above (which keeps the look).
         const bool whole = blank_cells[from] == std::size_t{starts[from + 1]} - starts[from];
-        visit(weighed_change{step_kind::blank_recoloring, static_cast<std::uint8_t>(from),
-                             static_cast<std::uint8_t>(to), 0, blank_cells[from],
-                             whole ? scratch.recoloring_sizes[from][to]
-                                   : size_with_map(base, scratch, map, &blank),
-                             true});
+        visit(weighed_change{
+            step_kind::blank_recoloring, static_cast<std::uint8_t>(from),
+            static_cast<std::uint8_t>(to), 0, blank_cells[from],
+            whole ? scratch.recoloring_sizes[from][to] : size_with_map(base, scratch, map, &blank),
+            true});
       }
     }
   }
