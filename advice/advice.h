@@ -469,9 +469,9 @@ constexpr std::size_t advice_capacity(std::size_t top) { return 640 * 1024 + 256
 
 // The advice as text: the size now (and before --try, with the plan's
 // steps or what --optimize did), the notes, the lists of recolourings,
-// blank recolourings (with --blank), swaps and single-cell changes, each
-// cell once, and the cost map. Returns: the bytes written, never more than
-// out.size().
+// blank recolourings (with --blank), swaps and single-cell changes, the
+// same entries as the JSON's, and the cost map. Returns: the bytes
+// written, never more than out.size().
 std::size_t format_advice_text(const screen_advice& advice, std::span<char> out);
 
 // The advice as one JSON object: "rle3_bits", "rle3_bytes", "notes", the

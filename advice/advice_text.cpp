@@ -187,43 +187,21 @@ std::size_t format_advice_text(const screen_advice& advice, std::span<char> out)
     text.add("\n");
   }
 
-  // Each cell once, by its best change, with the other colours that save as
-  // much.
-  std::array<std::uint16_t, scan::CELL_COUNT> order;
-  std::size_t cells = 0;
-  for (std::size_t c = 0; c < order.size(); ++c) {
-    if (advice.best_saves[c] > 0) order[cells++] = static_cast<std::uint16_t>(c);
-  }
-  const std::size_t rows = std::min(cells, advice.cell_change_count);
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(rows),
-                    order.begin() + static_cast<std::ptrdiff_t>(cells),
-                    [&](std::uint16_t a, std::uint16_t b) {
-                      return advice.best_saves[a] != advice.best_saves[b]
-                                 ? advice.best_saves[a] > advice.best_saves[b]
-                                 : a < b;
-                    });
+  // The same entries as the JSON's: --top counts changes alike in both.
   add_change_list(text, advice, "single-cell changes",
-                  " cell  row  column  from    to  rle3_bits  saves  bytes", rows,
-                  advice.saving_cell_changes);
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::size_t c = order[i];
-    const auto size = static_cast<std::size_t>(static_cast<std::int64_t>(advice.rle3_bits) -
-                                               advice.best_saves[c]);
-    text.add_padded(static_cast<std::int64_t>(c), 5)
-        .add_padded(static_cast<std::int64_t>(c / scan::COLUMN_COUNT), 5)
-        .add_padded(static_cast<std::int64_t>(c % scan::COLUMN_COUNT), 8)
-        .add_padded(advice.colors[c], 6)
-        .add_padded(advice.best_to[c], 6)
-        .add_padded(static_cast<std::int64_t>(size), 11)
-        .add_padded(advice.best_saves[c], 7)
-        .add_padded(bytes_saved(advice.rle3_bits, size), 7);
-    add_look(text, advice, advice.blank[c]);
-    bool first = true;
-    for (int to = advice.best_to[c] + 1; to < ADVICE_COLOR_COUNT; ++to) {
-      if ((advice.best_targets[c] >> to & 1) == 0) continue;
-      text.add(first ? "  also " : ",").add(to);
-      first = false;
-    }
+                  " cell  row  column  from    to  rle3_bits  saves  bytes",
+                  advice.cell_change_count, advice.saving_cell_changes);
+  for (std::size_t i = 0; i < advice.cell_change_count; ++i) {
+    const cell_change& e = advice.cell_changes[i];
+    text.add_padded(static_cast<std::int64_t>(e.cell), 5)
+        .add_padded(static_cast<std::int64_t>(e.cell / scan::COLUMN_COUNT), 5)
+        .add_padded(static_cast<std::int64_t>(e.cell % scan::COLUMN_COUNT), 8)
+        .add_padded(e.from, 6)
+        .add_padded(e.to, 6)
+        .add_padded(static_cast<std::int64_t>(e.rle3_bits), 11)
+        .add_padded(e.saves, 7)
+        .add_padded(bytes_saved(advice.rle3_bits, e.rle3_bits), 7);
+    add_look(text, advice, e.keeps_look);
     text.add("\n");
   }
 

@@ -260,11 +260,11 @@ TEST_F(AdvisorRun, ListsAtMostTopOfEach) {
   std::string rest = result.out.substr(at);
   for (int line = 0; line < 4; ++line) rest.erase(0, rest.find('\n') + 1);
   EXPECT_TRUE(rest.starts_with("\nswaps that save bits (the best 2 of 45):\n")) << rest;
-  // Each cell once, with the other colours that save as much.
+  // The JSON's entries: a cell once for each colour that saves as much.
   EXPECT_NE(result.out.find("single-cell changes that save bits (the best 2 of 1696):\n"
                             " cell  row  column  from    to  rle3_bits  saves  bytes\n"
-                            "  452   11      12    10     0       1621     22      3  also 6\n"
-                            "  762   19       2     3     0       1625     18      2\n\n"),
+                            "  452   11      12    10     0       1621     22      3\n"
+                            "  452   11      12    10     6       1621     22      3\n\n"),
             std::string::npos)
       << result.out;
 }
