@@ -16,8 +16,13 @@
 // few drawn cells, every target, against what size_with_cell says alone),
 // each cell's best change, keeps_look, and each cell's charge the model's
 // share of the codes of the runs its bits lie in. The three forms must be
-// whole: the text names the size, the JSON's brackets close and its
-// charges are the SVG's data-charge, each cell's once.
+// whole and agree: the text names the size and its lists' rows are the
+// advice's, the JSON's brackets close, its totals are the advice's and its
+// charges are the SVG's data-charge, each cell's once; has_bits holds where
+// a cell is charged; each cell of the SVG is white where it yields no bit
+// and only there and has its tooltip; the legend has its nine swatches. A
+// swap is of two colours cells hold, and keeps the look where both are
+// blank wherever they are.
 //
 // Bit 7 of the last byte then asks for a plan of two steps, bit 6 (with
 // --blank) for --optimize, on the same screen: each step the size of its
@@ -90,6 +95,75 @@ void model_charges() {
 }
 
 // The numbers after each `key` in `text`, in order, into `out`.
+// The whole number after the first `key` in `text`, or SIZE_MAX.
+std::size_t number_after(std::string_view text, std::string_view key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string_view::npos) return SIZE_MAX;
+  return std::strtoull(text.data() + at + key.size(), nullptr, 10);
+}
+
+// The text's lists against the advice: each heading's counts, and each row
+// the entry of the list in its place.
+void check_text_lists(const advice::screen_advice& out, std::string_view text) {
+  auto rows_after = [&](std::string_view what, std::size_t shown, std::size_t saving) {
+    char heading[96];
+    if (saving == 0) {
+      std::snprintf(heading, sizeof heading, "\n%.*s that save bits: none\n",
+                    static_cast<int>(what.size()), what.data());
+    } else {
+      std::snprintf(heading, sizeof heading, "\n%.*s that save bits (the best %zu of %zu):\n",
+                    static_cast<int>(what.size()), what.data(), shown, saving);
+    }
+    const std::size_t at = text.find(heading);
+    check(at != std::string_view::npos, "a list's heading in the text", shown, saving);
+    std::size_t row = text.find('\n', at + std::strlen(heading)) + 1;  // past the columns
+    return saving == 0 ? std::string_view::npos : row;
+  };
+  auto numbers = [&](std::size_t& row, long* values, int count) {
+    const char* p = text.data() + row;
+    for (int i = 0; i < count; ++i) {
+      char* end = nullptr;
+      values[i] = std::strtol(p, &end, 10);
+      p = end;
+    }
+    row = text.find('\n', row) + 1;
+  };
+  long v[7];
+  std::size_t row = rows_after("recolourings", out.recoloring_count, out.saving_recolorings);
+  for (std::size_t i = 0; i < out.recoloring_count; ++i) {
+    numbers(row, v, 5);
+    const advice::recoloring& r = out.recolorings[i];
+    check(v[0] == r.from && v[1] == r.to && v[2] == static_cast<long>(r.cells) &&
+              v[3] == static_cast<long>(r.rle3_bits) && v[4] == r.saves,
+          "a recolouring's row", i);
+  }
+  if (out.blank_given) {
+    row =
+        rows_after("blank recolourings", out.blank_recoloring_count, out.saving_blank_recolorings);
+    for (std::size_t i = 0; i < out.blank_recoloring_count; ++i) {
+      numbers(row, v, 5);
+      const advice::recoloring& r = out.blank_recolorings[i];
+      check(v[0] == r.from && v[1] == r.to && v[3] == static_cast<long>(r.rle3_bits),
+            "a blank recolouring's row", i);
+    }
+  }
+  row = rows_after("swaps", out.swap_count, out.saving_swaps);
+  for (std::size_t i = 0; i < out.swap_count; ++i) {
+    numbers(row, v, 4);
+    const advice::color_swap& w = out.swaps[i];
+    check(v[0] == w.a && v[1] == w.b && v[2] == static_cast<long>(w.rle3_bits) && v[3] == w.saves,
+          "a swap's row", i);
+  }
+  row = rows_after("single-cell changes", out.cell_change_count, out.saving_cell_changes);
+  for (std::size_t i = 0; i < out.cell_change_count; ++i) {
+    numbers(row, v, 7);
+    const advice::cell_change& e = out.cell_changes[i];
+    check(v[0] == static_cast<long>(e.cell) && v[3] == e.from && v[4] == e.to &&
+              v[5] == static_cast<long>(e.rle3_bits) && v[6] == e.saves,
+          "a cell change's row", i);
+  }
+}
+
 std::size_t numbers_after(std::string_view text, std::string_view key, double* out,
                           std::size_t room) {
   std::size_t count = 0;
@@ -204,6 +278,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(w.a < w.b && w.b < advice::ADVICE_COLOR_COUNT && w.rle3_bits == encoded_size(screen) &&
               w.rle3_bits < now,
           "a swap", w.a, w.b);
+    check(std::find(colors.begin(), colors.end(), w.a) != colors.end() &&
+              std::find(colors.begin(), colors.end(), w.b) != colors.end(),
+          "a swap of a colour no cell holds", w.a, w.b);
+    check(w.keeps_look == (request.blank_given && all_blank(w.a) && all_blank(w.b)) &&
+              (!request.keep_look || w.keeps_look),
+          "a swap's look", w.a, w.b);
     if (i > 0) {
       const advice::color_swap& p = out.swaps[i - 1];
       check(p.saves > w.saves || (p.saves == w.saves && (p.a < w.a || (p.a == w.a && p.b < w.b))),
@@ -273,6 +353,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(text_size > 0 && text_size < text.size() &&
             std::string_view(text.data(), text_size).find(size_text) != std::string_view::npos,
         "the text names the size");
+  check_text_lists(out, {text.data(), text_size});
+  for (std::size_t c = 0; c < out.has_bits.size(); ++c) {
+    check(out.has_bits[c] == (out.charges[c] > 0), "has_bits and the charge", c);
+  }
   const std::size_t json_size = advice::format_advice_json(out, text);
   check(json_size > 0 && json_size < text.size(), "the JSON fits");
   const std::string_view json(text.data(), json_size);
@@ -294,6 +378,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check(depth == 0 && !in_string, "the JSON closes all it opens");
+  check(number_after(json, "\"recolorings_total\": ") == out.saving_recolorings &&
+            number_after(json, "\"cell_changes_total\": ") == out.saving_cell_changes &&
+            number_after(json, "\"swaps_total\": ") == out.saving_swaps &&
+            (!request.blank_given ||
+             number_after(json, "\"blank_recolorings_total\": ") == out.saving_blank_recolorings),
+        "the JSON's totals");
   const std::size_t svg_size = advice::format_advice_svg(out, svg);
   const std::string_view picture(svg.data(), svg_size);
   check(svg_size > 0 && svg_size < svg.size() && picture.starts_with("<?xml") &&
@@ -321,6 +411,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t c = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
     check(from_json[c] == from_svg[c] && from_json[c] == out.charges[c], "a charge in the forms",
           c);
+  }
+  // Each cell's shape: white where it yields no bit and only there, a
+  // tooltip that names it; the legend's nine swatches.
+  for (std::size_t c = 0, at = 0; c < static_cast<std::size_t>(scan::CELL_COUNT); ++c) {
+    char key[32];
+    std::snprintf(key, sizeof key, "data-cell=\"%zu\"", c);
+    at = picture.find(key, at);
+    check(at != std::string_view::npos, "a cell's shape", c);
+    const std::size_t fill = picture.rfind("fill=\"", at);
+    const bool white = picture.substr(fill + 6, 7) == "#ffffff";
+    check(white == !out.has_bits[c], "a cell's fill", c);
+    std::snprintf(key, sizeof key, "><title>cell %zu, ", c);
+    check(picture.find(key, at) == picture.find('>', at), "a cell's tooltip", c);
+  }
+  for (int step = -1; step < 8; ++step) {
+    char key[32];
+    std::snprintf(key, sizeof key, "data-step=\"%d\"", step);
+    check(picture.find(key) != std::string_view::npos, "a legend swatch", 0);
   }
 
   // Carried out: with bit 7 of the last byte a plan of two steps, with bit
