@@ -192,6 +192,14 @@ TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
        "--optimize needs --blank, which tells the cells whose colours it may change"},
       {{"--plan", "x"}, "--plan: 'x' is not a number of steps from 1 to 1000"},
       {{"--plan=0"}, "--plan: '0' is not a number of steps from 1 to 1000"},
+      {{"--plan=1001"}, "--plan: '1001' is not a number of steps from 1 to 1000"},
+      {{"--svg", "--scale=100000.5"},
+       "--scale: '100000.5' is not a number of bits above 0 and at most 100000"},
+      {{"--blank", "32-256"},
+       "--blank: '32-256' is no character code from 0 to 255, nor a range A-B of them"},
+      {{"--blank", "32,,33"},
+       "--blank: '' is no character code from 0 to 255, nor a range A-B of them"},
+      {{"--write-colors="}, "--write-colors needs a file name"},
       {{"--blank", "32", "--plan", "3", "--optimize"},
        "--plan and --optimize cannot be used together"},
       {{"--write-colors"}, "--write-colors needs a file name"},
@@ -208,6 +216,26 @@ TEST_F(AdvisorRun, RejectsAWrongCommandLineNamingTheArgument) {
     EXPECT_EQ(result.err, "screen-advisor: " + c.problem + "\n" + USAGE);
     EXPECT_EQ(result.out, "");
   }
+}
+
+// Each bound of the command line is taken: a range of one code, the
+// longest plan, the largest scale, every folder of many.
+TEST_F(AdvisorRun, TakesEachBoundOfTheCommandLine) {
+  use_sample();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--blank", "32-32", "--top", "0"}, {"--blank", "0-255", "--keep-look", "--top", "0"},
+      {"--plan", "1000", "--top", "0"},   {"--svg", "--scale", "100000"},
+      {"--top", "16000", "--json"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const auto result = advise(arguments);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+  }
+  // --blank 32-32 is --blank 32.
+  EXPECT_EQ(advise({"--blank", "32-32", "--top", "1"}).out,
+            advise({"--blank", "32", "--top", "1"}).out);
 }
 
 TEST_F(AdvisorRun, FailsAsTheEncoderDoesOnAnInputItCannotRead) {
