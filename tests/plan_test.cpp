@@ -253,6 +253,49 @@ TEST_F(Plan, NeverUndoesAStepThatSavedMore) {
   }
 }
 
+// The plan as text: its steps numbered, with the look column under
+// --blank only, "ended after" where it stops early, one step in the
+// singular, and a plan that finds nothing.
+TEST_F(Plan, SaysItsStepsInText) {
+  std::array<std::uint8_t, CELL_COUNT> colors{};
+  colors[3] = 7;
+  colors[100] = 2;
+  colors[500] = 5;
+  colors[600] = 9;
+  std::vector<std::uint8_t> screen(CELL_COUNT, 32);
+  screen[3] = 'A';
+  auto text_of = [&](const advice::advice_request& request) {
+    advice::advise_screen(advice::files_of(colors, screen), request, base, scratch, advised);
+    std::string text(advice::advice_capacity(10), '\0');
+    text.resize(advice::format_advice_text(advised, {text.data(), text.size()}));
+    return text;
+  };
+  advice::advice_request request = blank_request();
+  request.plan_steps = 5;
+  request.top = 0;
+  EXPECT_TRUE(text_of(request).starts_with(
+      "plan of 5 steps from 43 bits, ended after 3 where no change saves more:\n"
+      " step  change                    cells  rle3_bits  saves  look\n"
+      "    1  colour 7 to 0                 1         29     14    no\n"
+      "    2  colour 2 to 0                 1         25      4   yes\n"
+      "    3  colour 9 to 0                 1         19      6   yes\n"
+      "the plan as --try: 2=0,7=0,9=0\n"
+      "rle3 after the plan: 19 bits, 3 bytes packed eight bits to a byte\n"))
+      << text_of(request);
+  request.blank_given = false;
+  request.plan_steps = 1;
+  EXPECT_TRUE(text_of(request).starts_with(
+      "plan of 1 step from 43 bits:\n"
+      " step  change                    cells  rle3_bits  saves\n"
+      "    1  colour 7 to 0                 1         29     14\n"
+      "the plan as --try: 7=0\n"))
+      << text_of(request);
+  colors.fill(0);
+  EXPECT_TRUE(text_of(request).starts_with("plan of 1 step from 19 bits: no change saves a bit\n"
+                                           "rle3 after the plan: 19 bits"))
+      << text_of(request);
+}
+
 // Of a recolouring and a blank recolouring that change the same cells, the
 // plan takes the recolouring.
 TEST_F(Plan, TakesARecoloringBeforeAnEqualBlankRecoloring) {
