@@ -138,6 +138,15 @@ const what_if_case WHAT_IF_CASES[] = {
        p.colors[650] = 95;  // the marker code left for the character pass
        return p;
      }},
+    // 0xFF in the first cells behind a short screen.bin, whose character
+    // pass then steps over them too.
+    {"sentinels_just_behind_a_short_screen",
+     [] {
+       planes p = sample();
+       p.screen.resize(600);
+       p.colors[600] = p.colors[601] = scan::SENTINEL_BYTE;
+       return p;
+     }},
     {"empty_screen_bin",
      [] {
        planes p = with_sentinels(sample(), 3, true);

@@ -98,6 +98,11 @@ TEST_F(AdvisorRun, NotesInputsThatAreNotExactly1000Bytes) {
        screen,
        {"the colour plane holds 0xFF in 1 cell among 1 to 999: the walks step over it, which "
         "yield no bit, and each pass meets its first 1 cell again at its end"}},
+      // Cell 999 counts, cell 0 does not.
+      {'\xff' + colors.substr(1, 500) + '\xff' + colors.substr(502, 497) + '\xff',
+       screen,
+       {"the colour plane holds 0xFF in 2 cells among 1 to 999: the walks step over them, which "
+        "yield no bit, and each pass meets its first 2 cells again at its end"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notes[0]);
