@@ -157,6 +157,23 @@ TEST_F(AdviceSvg, EveryLineFitsThePictureWidth) {
   EXPECT_NE(picture.find("cell 997 to 15 saves 12345"), std::string::npos);
 }
 
+// The three best single-cell changes are outlined, of equals the lowest
+// cells.
+TEST_F(AdviceSvg, OutlinesTheBestThreeTiesByCell) {
+  for (const std::size_t cell : {900, 40, 7, 300}) advised.best_saves[cell] = 4;
+  advised.best_saves[950] = 5;
+  const std::string picture = svg();
+  for (const std::size_t cell : {950, 7, 40}) {
+    EXPECT_NE(picture.find("data-outlined=\"" + std::to_string(cell) + "\""), std::string::npos)
+        << cell;
+  }
+  EXPECT_EQ(picture.find("data-outlined=\"300\""), std::string::npos);
+  EXPECT_EQ(picture.find("data-outlined=\"900\""), std::string::npos);
+  EXPECT_NE(picture.find("changes: cell 950 to 0 saves 5; cell 7 to 0 saves 4; cell 40 to 0 "
+                         "saves 4 bits"),
+            std::string::npos);
+}
+
 // Under --keep-look only changes that keep the look are outlined: the best
 // blank cell, though a cell that shows saves more.
 TEST_F(AdviceSvg, OutlinesUnderKeepLookOnlyChangesOfBlankCells) {
@@ -174,6 +191,46 @@ TEST_F(AdviceSvg, OutlinesUnderKeepLookOnlyChangesOfBlankCells) {
   advised.keep_look = false;
   picture = svg();
   EXPECT_NE(picture.find("data-outlined=\"5\""), std::string::npos);
+}
+
+// Each cell's tooltip tells what it holds and could save: behind a short
+// screen.bin its character is what the colour passes left; a bit alone is
+// "bit".
+TEST_F(AdviceSvg, TooltipsTellEachCell) {
+  advised.screen_size = 600;
+  const struct {
+    std::size_t cell;
+    std::uint8_t colour, character;
+    std::int64_t saves;
+    std::string tooltip;
+  } cases[] = {
+      {5, 6, 65, 1,
+       "<title>cell 5, row 0, column 5: colour 6, character 65; taken by pass 1; charge 0.00 "
+       "bits; best change: to 0, saves 1 bit</title>"},
+      {45, 5, 32, 2,
+       "<title>cell 45, row 1, column 5: colour 5, character 32; taken by no pass; charge 0.00 "
+       "bits; best change: to 0, saves 2 bits</title>"},
+      {601, 0, 0, 0,
+       "<title>cell 601, row 15, column 1: colour 0, character 0 (left by the colour passes); "
+       "empty; charge 0.00 bits; no single change saves a bit</title>"},
+      {999, 255, 255, 0,
+       "<title>cell 999, row 24, column 39: colour 255, character 255 (left by the colour "
+       "passes); stepped over by the walks; charge 0.00 bits; no single change saves a "
+       "bit</title>"},
+      {7, 200, 1, 0,
+       "<title>cell 7, row 0, column 7: colour 200, character 1; taken by no pass; charge 0.00 "
+       "bits; no single change saves a bit</title>"},
+  };
+  for (const auto& c : cases) {
+    advised.colors[c.cell] = c.colour;
+    advised.characters[c.cell] = c.character;
+    advised.best_saves[c.cell] = c.saves;
+    advised.best_to[c.cell] = 0;
+  }
+  const std::string picture = svg();
+  for (const auto& c : cases) {
+    EXPECT_NE(picture.find(c.tooltip), std::string::npos) << c.tooltip;
+  }
 }
 
 // With --blank, each blank cell is marked for scripts, and no other; without
