@@ -563,6 +563,12 @@ TEST_F(AdvisorRun, AdvisesOnEachFolderThenSumsUp) {
                             "      1643    206   504   298       1245  two\n"),
             std::string::npos)
       << result.out;
+  // One folder: its advice as in the current folder, with no heading and
+  // no summary.
+  result = advise({"--top", "1", "--blank", "32", "one"});
+  EXPECT_TRUE(result.out.starts_with("rle3: 1643 bits")) << result.out.substr(0, 100);
+  EXPECT_EQ(result.out.find("=="), std::string::npos);
+  EXPECT_EQ(result.out.find("rle3_bits  bytes  best"), std::string::npos);
   // A folder's name goes into the JSON as a string, whatever it holds.
   const std::string odd = "we\"ird\\name";
   fs::rename(folder.path() / "two", folder.path() / odd);
