@@ -284,16 +284,44 @@ TEST_F(Plan, SaysItsStepsInText) {
       << text_of(request);
   request.blank_given = false;
   request.plan_steps = 1;
-  EXPECT_TRUE(text_of(request).starts_with(
-      "plan of 1 step from 43 bits:\n"
-      " step  change                    cells  rle3_bits  saves\n"
-      "    1  colour 7 to 0                 1         29     14\n"
-      "the plan as --try: 7=0\n"))
+  EXPECT_TRUE(
+      text_of(request).starts_with("plan of 1 step from 43 bits:\n"
+                                   " step  change                    cells  rle3_bits  saves\n"
+                                   "    1  colour 7 to 0                 1         29     14\n"
+                                   "the plan as --try: 7=0\n"))
       << text_of(request);
   colors.fill(0);
-  EXPECT_TRUE(text_of(request).starts_with("plan of 1 step from 19 bits: no change saves a bit\n"
-                                           "rle3 after the plan: 19 bits"))
+  EXPECT_TRUE(
+      text_of(request).starts_with("plan of 1 step from 19 bits: no change saves a bit\n"
+                                   "rle3 after the plan: 19 bits"))
       << text_of(request);
+}
+
+// A recolouring step changes every cell of its colour, the first and the
+// last too, and a blank recolouring every blank one: the planned plane is
+// the one its last step was weighed on.
+TEST_F(Plan, ARecoloringStepReachesEveryCellOfItsColour) {
+  for (const bool blank_only : {false, true}) {
+    SCOPED_TRACE(blank_only ? "blank recolouring" : "recolouring");
+    std::array<std::uint8_t, CELL_COUNT> colors{};
+    std::vector<std::uint8_t> screen(CELL_COUNT, 32);
+    for (const std::size_t cell : {0, 3, 500, 999}) colors[cell] = 7;
+    if (blank_only) screen[500] = 'A';  // 7 shows there: only a blank recolouring keeps it
+    advice::advice_request request = blank_request();
+    request.keep_look = blank_only;
+    request.plan_steps = 1;
+    advice::advise_screen(advice::files_of(colors, screen), request, base, scratch, advised);
+    ASSERT_EQ(advised.plan_count, 1u);
+    const advice::plan_step& step = advised.plan[0];
+    EXPECT_EQ(step.kind,
+              blank_only ? advice::step_kind::blank_recoloring : advice::step_kind::recoloring);
+    EXPECT_EQ(step.from, 7);
+    EXPECT_EQ(step.cells, blank_only ? 3u : 4u);
+    for (const std::size_t cell : {0, 3, 999}) EXPECT_EQ(advised.colors[cell], step.to) << cell;
+    EXPECT_EQ(advised.colors[500], blank_only ? 7 : step.to);
+    pipeline::encode_screen(advised.colors, screen, encoded);
+    EXPECT_EQ(encoded.rle3_size, step.rle3_bits);
+  }
 }
 
 // Of a recolouring and a blank recolouring that change the same cells, the
