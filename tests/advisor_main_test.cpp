@@ -615,6 +615,30 @@ TEST_F(AdvisorRun, WritesEachMessageInOneCall) {
 
 namespace {
 
+// --try sets its cells after its whole colours, whichever comes first in
+// the list: a cell set to 14 holds 14 after 14=6.
+TEST_F(AdvisorRun, TriesCellsAfterWholeColours) {
+  use_sample();
+  std::string colors = read_file(folder.path() / "colors.bin");
+  const std::size_t cell = colors.find_first_not_of(static_cast<char>(14));
+  ASSERT_NE(cell, std::string::npos);
+  const std::string set = "@" + std::to_string(cell) + "=14";
+  for (const std::string& list : {set + ",14=6", "14=6," + set}) {
+    SCOPED_TRACE(list);
+    const auto result = advise({"--try", list, "--top", "0"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    std::string changed = colors;
+    for (char& c : changed) c = c == 14 ? 6 : c;
+    changed[cell] = 14;
+    write_file(folder.path() / "colors.bin", changed);
+    const std::size_t after = encoded_size();
+    write_file(folder.path() / "colors.bin", colors);
+    EXPECT_NE(result.out.find("rle3 after it: " + std::to_string(after) + " bits"),
+              std::string::npos)
+        << result.out.substr(0, 200);
+  }
+}
+
 // --try takes any new value 0 to 255, not only the colours 0 to 15 that the
 // advice itself suggests; the size after is the encoder's.
 TEST_F(AdvisorRun, TriesAnyNewValue) {
