@@ -491,8 +491,10 @@
     const optimized = editor.advise(0, 0, true);
     const plane = editor.advisedColors();
     change((files) => ({ colors: withPlane(files.colors, plane), screen: files.screen }));
-    say(`optimized: from ${optimized.optimized.rle3_bits_before} to ${optimized.rle3_bits} bits, ` +
-      `${optimized.optimized.cells_changed} blank cells changed`);
+    const o = optimized.optimized;
+    say(`optimized: from ${o.rle3_bits_before} to ${optimized.rle3_bits} bits, ` +
+      `${o.cells_changed} blank cells changed; every blank cell ${o.one_value} would give ` +
+      `${o.rle3_bits_one_value} bits`);
   }
 
   // -- Files -----------------------------------------------------------------

@@ -226,11 +226,16 @@ test('Optimize gives the colours of --blank 32 --optimize --write-colors', async
   await ready();
   await page.click('[data-action=optimize]');
   await ready();
+  const advised = advisorJson(sample, '--blank', '32', '--optimize');
+  const o = advised.optimized;
+  assert.equal(await message(), `optimized: from ${o.rle3_bits_before} to ${advised.rle3_bits} ` +
+    `bits, ${o.cells_changed} blank cells changed; every blank cell ${o.one_value} would give ` +
+    `${o.rle3_bits_one_value} bits`);
   const written = runIn(sample, env('SCREEN_ADVISOR'), ['--blank', '32', '--optimize', '--top', '0',
                                                         '--write-colors', 'optimized.bin']);
   const expected = fs.readFileSync(path.join(written.work, 'optimized.bin'));
   assert.deepEqual(await downloaded('download-colors', 'colors.bin'), expected);
-  assert.equal(await size(), advisorJson(sample, '--blank', '32', '--optimize').rle3_bits);
+  assert.equal(await size(), advised.rle3_bits);
 });
 
 test('Plan shows --plan N\'s steps, applied one by one', async () => {
