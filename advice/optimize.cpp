@@ -1,11 +1,11 @@
 // --optimize: the blank cells' colours searched for the smallest "rle3" by
-// a local search of exact what-ifs. It starts from the plane as it is and
-// from every blank cell one value (the best such plane), descends from
-// each by single cells and, where none saves, by moves of many blank
+// a local search of exact what-ifs. It starts from the smaller of the plane
+// as it is and the best plane with every blank cell one value, and
+// descends by single cells and, where none saves, by moves of many blank
 // cells at once (a blank recolouring, a swap of two colours in the blank
 // cells, a run of blank cells along a row or a pass's walk given one
-// colour), and keeps the smaller end. Each move taken is worked into a new
-// base before the next is weighed.
+// colour), until none saves. Each move taken is worked into a new base
+// before the next is weighed.
 
 #include <algorithm>
 
@@ -32,9 +32,7 @@ struct search {
 // Each blank cell to its best colour while one saves, each change worked
 // into a new base before the next cell is tried. Leaves in `s.costs` what
 // each of a blank cell's colours costs on the base it ends at.
-// Returns: whether it changed a cell.
-bool sweep_cells(search& s, std::array<std::uint8_t, scan::CELL_COUNT>& colors) {
-  bool any = false;
+void sweep_cells(search& s, std::array<std::uint8_t, scan::CELL_COUNT>& colors) {
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t cell = 0; cell < colors.size(); ++cell) {
@@ -54,11 +52,10 @@ bool sweep_cells(search& s, std::array<std::uint8_t, scan::CELL_COUNT>& colors) 
       if (best_to != colors[cell]) {
         colors[cell] = best_to;
         prepare_advice(colors, s.screen, s.method, s.base);
-        changed = any = true;
+        changed = true;
       }
     }
   }
-  return any;
 }
 
 // A move of many blank cells: its size, and the plane it leaves.
