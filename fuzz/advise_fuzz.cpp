@@ -16,7 +16,8 @@
 // few drawn cells, every target, against what size_with_cell says alone),
 // each cell's best change, keeps_look, and each cell's charge the model's
 // share of the codes of the runs its bits lie in. The three forms must be
-// whole and agree: the text names the size and its lists' rows are the
+// whole and agree (and the notes say the screen.bin's size and the 0xFF
+// cells' count): the text names the size and its lists' rows are the
 // advice's, the JSON's brackets close, its totals are the advice's and its
 // charges are the SVG's data-charge, each cell's once; has_bits holds where
 // a cell is charged; each cell of the SVG is white where it yields no bit
@@ -222,6 +223,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t now = out.rle3_bits;
   changed = colors;
   check(now == encoded_size(screen) && now == base.rle3_bits, "the size now", now);
+
+  // The notes: one for a screen.bin that is not 1000 bytes, naming its
+  // size, and one for 0xFF among cells 1 to 999, with their count.
+  {
+    const auto sentinels =
+        static_cast<std::size_t>(std::count(colors.begin() + 1, colors.end(), scan::SENTINEL_BYTE));
+    const bool short_screen = screen.size() != static_cast<std::size_t>(scan::CELL_COUNT);
+    check(out.note_count == (short_screen ? 1u : 0u) + (sentinels != 0 ? 1u : 0u), "the notes",
+          out.note_count, sentinels);
+    char expected[64];
+    std::size_t note = 0;
+    if (short_screen) {
+      std::snprintf(expected, sizeof expected, "screen.bin holds %zu byte", screen.size());
+      check(std::string_view(out.notes[note++].data()).starts_with(expected), "the size note",
+            screen.size());
+    }
+    if (sentinels != 0) {
+      std::snprintf(expected, sizeof expected, "the colour plane holds 0xFF in %zu cell",
+                    sentinels);
+      check(std::string_view(out.notes[note].data()).starts_with(expected), "the 0xFF note",
+            sentinels);
+    }
+  }
 
   // The charges, against the model's.
   model::encode_screen(colors, screen, modelled);
