@@ -448,9 +448,10 @@ void plan_changes(std::array<std::uint8_t, scan::CELL_COUNT>& colors,
 // colour of each blank cell in turn; where none saves, the best of the
 // blank recolourings (the blank cells of a value to any of 0 to 15), the
 // swaps of two colours in the blank cells, and the runs along a row or a
-// pass's walk of 2 to 8 blank cells that each could take a colour alone at
-// no cost, given it together (the longest such run from where one
-// begins). It ends where none of these saves a bit. Records the sizes
+// colour pass's walk (stepping over the cells that show and that the pass
+// does not meet, which yield it no bit) of 2 to 8 blank cells that each
+// could take a colour alone at no cost, given it together (the longest
+// such run from where one begins). It ends where none of these saves a bit. Records the sizes
 // before, after and with the best one value, the start, and the cells
 // changed in `out`. Each what-if is worked out by `method`.
 // Changes: `colors`, to the optimized plane; `base`, `scratch` and `out`'s

@@ -113,7 +113,10 @@ void weigh_runs(search& s, Order&& next_in_order, group_move& best) {
   };
   std::array<std::uint16_t, scan::CELL_COUNT> before;
   before.fill(scan::CELL_COUNT);
+  // The blank cell before each in the order, where one is: only a blank
+  // cell can begin or carry on a run.
   for (std::size_t cell = 0; cell < scan::CELL_COUNT; ++cell) {
+    if (!s.blank[cell]) continue;
     const std::size_t next = next_in_order(cell);
     if (next < scan::CELL_COUNT) before[next] = static_cast<std::uint16_t>(cell);
   }
@@ -147,18 +150,20 @@ bool best_group_move(search& s, group_move& best) {
         return (cell + 1) % scan::COLUMN_COUNT == 0 ? scan::CELL_COUNT : cell + 1;
       },
       best);
-  std::array<bool, 1024> seen{};
+  // Along each colour pass's walk, the cells next to each other in its
+  // bits: a cell that shows and that the pass does not meet yields no bit
+  // there, and is stepped over.
   for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
-    const std::int32_t stride = scan::strides[k];
-    if (seen[stride] || stride == 1) continue;
-    seen[stride] = true;
-    const scan::walk& walk = *scan::table_walk(stride);
+    const scan::walk& walk = *scan::table_walk(scan::strides[k]);
     const auto& index = s.base.walk_index[k];
     weigh_runs(
         s,
         [&](std::size_t cell) {
-          const std::size_t i = index[cell] + 1u;
-          return i < walk.size() ? walk[i] : scan::CELL_COUNT;
+          for (std::size_t i = index[cell] + 1u; i < walk.size(); ++i) {
+            const std::size_t next = walk[i];
+            if (s.blank[next] || meeting_in(k, s.base.colors[next]) != NOT_MET) return next;
+          }
+          return static_cast<std::size_t>(scan::CELL_COUNT);
         },
         best);
   }

@@ -5,7 +5,8 @@
 // are those whose byte of screen.bin is one of the codes of --blank's
 // syntax given as the first argument (32 when none). Prints the smallest
 // size of "rle3" it found. Deterministic: the same seed every run.
-// Usage: anneal-blanks [CODES [ITERATIONS]]
+// With a third argument, writes the best colour plane it found there.
+// Usage: anneal-blanks [CODES [ITERATIONS [PLANE]]]
 
 #include <algorithm>
 #include <array>
@@ -95,5 +96,13 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%zu\n", best_size);
+  if (argc > 3) {
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (out == nullptr || std::fwrite(best.data(), 1, best.size(), out) != best.size() ||
+        std::fclose(out) != 0) {
+      std::fputs("anneal-blanks: cannot write the plane\n", stderr);
+      return 1;
+    }
+  }
   return 0;
 }

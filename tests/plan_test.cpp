@@ -495,28 +495,49 @@ void Plan::check_optimum() {
           << "the blank cells of " << a << " and " << b << " swapped";
     }
   }
-  // No run along a row of up to 8 blank cells, each free to take a colour
-  // alone and two or more of them changing, saves given that colour.
+  // No run of up to 8 blank cells, each free to take a colour alone and two
+  // or more of them changing, saves given that colour: along a row, or
+  // along a colour pass's walk past the cells that show and that the pass
+  // does not meet.
   const std::size_t size = advised.rle3_bits;
-  auto free_to = [&](std::size_t c, int to) {
-    if (c >= CELL_COUNT || !page.blank[c]) return false;
-    auto one = optimum;
-    one[c] = static_cast<std::uint8_t>(to);
-    return encoded_size(one) == size;
-  };
-  for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
-    for (std::size_t at = 0; at < CELL_COUNT; ++at) {
-      if (!free_to(at, to) || (at % 40 != 0 && free_to(at - 1, to))) continue;
-      auto run = optimum;
-      std::size_t changes = 0;
-      for (std::size_t c = at; c < at + 8 && c / 40 == at / 40 && free_to(c, to); ++c) {
-        changes += run[c] != to ? 1 : 0;
-        run[c] = static_cast<std::uint8_t>(to);
-      }
-      if (changes >= 2) {
-        EXPECT_GE(encoded_size(run), size) << "the run from " << at << " to " << to;
+  std::vector<std::array<bool, advice::ADVICE_COLOR_COUNT>> free(CELL_COUNT);
+  for (std::size_t c = 0; c < CELL_COUNT; ++c) {
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      auto one = optimum;
+      one[c] = static_cast<std::uint8_t>(to);
+      free[c][to] = page.blank[c] && encoded_size(one) == size;
+    }
+  }
+  auto check_runs = [&](const std::vector<std::size_t>& order, const char* along) {
+    for (int to = 0; to < advice::ADVICE_COLOR_COUNT; ++to) {
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!free[order[i]][to] || (i > 0 && free[order[i - 1]][to])) continue;
+        auto run = optimum;
+        std::size_t changes = 0;
+        for (std::size_t j = i; j < order.size() && j < i + 8 && free[order[j]][to]; ++j) {
+          changes += run[order[j]] != to ? 1 : 0;
+          run[order[j]] = static_cast<std::uint8_t>(to);
+        }
+        if (changes >= 2) {
+          EXPECT_GE(encoded_size(run), size)
+              << "the run " << along << " from " << order[i] << " to " << to;
+        }
       }
     }
+  };
+  for (std::size_t row = 0; row < 25; ++row) {
+    std::vector<std::size_t> cells;
+    for (std::size_t column = 0; column < 40; ++column) cells.push_back(row * 40 + column);
+    check_runs(cells, "along a row");
+  }
+  for (int k = 1; k <= scan::COLOR_PASS_COUNT; ++k) {
+    std::vector<std::size_t> cells;
+    for (const std::uint16_t cell : *scan::table_walk(scan::strides[k])) {
+      const int pass = scan::color_pass_of(optimum[cell]);
+      const bool met = optimum[cell] != 0 && (pass == 0 || pass >= k);
+      if (page.blank[cell] || met) cells.push_back(cell);
+    }
+    check_runs(cells, ("along pass " + std::to_string(k) + "'s walk").c_str());
   }
 }
 
