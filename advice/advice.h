@@ -214,9 +214,9 @@ struct cell_setting {
 inline constexpr std::size_t MAX_TRIED_CELLS = scan::CELL_COUNT;  // each cell at most once
 
 // The size of "rle3" if each cell of `cells` held its `to` (any value), the
-// rest as in `base`: a few cells changed together. Up to MAX_SET_CELLS
-// cells count, each named once.
-// Requires: prepare_advice(base). Changes: `scratch`.
+// rest as in `base`: a few cells changed together.
+// Requires: prepare_advice(base); at most MAX_SET_CELLS cells, each named
+// once. Changes: `scratch`.
 inline constexpr std::size_t MAX_SET_CELLS = 16;
 std::size_t size_with_cells(const advice_base& base, what_if_scratch& scratch,
                             std::span<const cell_setting> cells);

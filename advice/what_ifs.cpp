@@ -304,6 +304,16 @@ touched_passes passes_touched(const advice_base& base, const std::array<std::uin
   return out;
 }
 
+// A cell's first bit in pass k when the pass meets it `will` where it met
+// it `was`, after `end`, and what that adds to the pass's later '0's
+// (`more_zeros`). Returns: past the edit added, if any.
+bit_edit* add_cell_edits(const advice_base& base, int k, std::size_t cell, meeting was,
+                         meeting will, std::int64_t& more_zeros, bit_edit* end) {
+  more_zeros +=
+      static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+  return add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will, end);
+}
+
 // The edits a map makes to pass k, after `end`, in stream order: the
 // changed values whose cells the pass meets otherwise, each a run of cells
 // in walk order, merged. Returns: past the last edit added.
@@ -345,12 +355,8 @@ bit_edit* add_map_edits(const advice_base& base, int k, const std::array<std::ui
     run_of_cells& run = runs[first];
     const std::uint16_t cell = base.cells_by_value[k][run.next++];
     if (!changes(cell)) continue;
-    const meeting was = meeting_in(k, run.from);
-    const meeting will = meeting_in(k, run.to);
-    end =
-        add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will, end);
-    more_zeros +=
-        static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+    end = add_cell_edits(base, k, cell, meeting_in(k, run.from), meeting_in(k, run.to), more_zeros,
+                         end);
   }
   return add_later_zeros(base, k, more_zeros, end);
 }
@@ -667,7 +673,11 @@ std::size_t size_with_cells(const advice_base& base, what_if_scratch& scratch,
   }
   bit_edit* const edits = scratch.edits.data();
   bit_edit* end = edits;
-  std::array<cell_setting, MAX_SET_CELLS> order;
+  struct met_cell {
+    std::uint16_t cell;
+    meeting was, will;
+  };
+  std::array<met_cell, MAX_SET_CELLS> order;
   for (int k = first; k <= last; ++k) {
     const bool on_characters = k == scan::CHARACTER_PASS;
     std::size_t met = 0;
@@ -676,26 +686,20 @@ std::size_t size_with_cells(const advice_base& base, what_if_scratch& scratch,
       if (on_characters && cell < base.screen_size) continue;
       const std::uint8_t from = on_characters ? LEFTOVER[base.colors[cell]] : base.colors[cell];
       const std::uint8_t to = on_characters ? LEFTOVER[cells[i].to] : cells[i].to;
-      if (meeting_in(k, from) == meeting_in(k, to)) continue;
+      const meeting was = meeting_in(k, from);
+      const meeting will = meeting_in(k, to);
+      if (was == will) continue;
       // Kept in walk order as they come.
       std::size_t at = met++;
       for (; at > 0 && base.walk_index[k][order[at - 1].cell] > base.walk_index[k][cell]; --at) {
         order[at] = order[at - 1];
       }
-      order[at] = cells[i];
+      order[at] = {cell, was, will};
     }
     if (met == 0) continue;
     std::int64_t more_zeros = 0;
     for (std::size_t i = 0; i < met; ++i) {
-      const std::uint16_t cell = order[i].cell;
-      const std::uint8_t from = on_characters ? LEFTOVER[base.colors[cell]] : base.colors[cell];
-      const std::uint8_t to = on_characters ? LEFTOVER[order[i].to] : order[i].to;
-      const meeting was = meeting_in(k, from);
-      const meeting will = meeting_in(k, to);
-      end = add_first_bit(base.bit_position[cell][k], was != NOT_MET, was, will != NOT_MET, will,
-                          end);
-      more_zeros +=
-          static_cast<std::int64_t>(base.later_visits[k][cell]) * (passes(will) - passes(was));
+      end = add_cell_edits(base, k, order[i].cell, order[i].was, order[i].will, more_zeros, end);
     }
     end = add_later_zeros(base, k, more_zeros, end);
   }
