@@ -383,10 +383,8 @@ struct screen_advice {
   std::size_t screen_size = 0;
   std::array<bool, scan::CELL_COUNT> blank{};
   // Each cell's best single change: the colour that saves the most (the
-  // lowest of equals), every colour that saves as much (bit v for colour
-  // v), and the bits it saves; best_saves 0 where none saves.
+  // lowest of equals) and the bits it saves; best_saves 0 where none saves.
   std::array<std::uint8_t, scan::CELL_COUNT> best_to{};
-  std::array<std::uint16_t, scan::CELL_COUNT> best_targets{};
   std::array<std::int64_t, scan::CELL_COUNT> best_saves{};
 };
 

@@ -128,7 +128,6 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
   std::size_t blank_recolorings = 0;
   std::size_t cell_changes = 0;
   out.best_to.fill(0);
-  out.best_targets.fill(0);
   out.best_saves.fill(0);
   for_each_change(
       base, scratch, out.blank, request.blank_given, keep_look, [&](const weighed_change& c) {
@@ -147,11 +146,6 @@ void list_changes(const advice_base& base, what_if_scratch& scratch, const advic
             if (saves > out.best_saves[c.cell]) {
               out.best_saves[c.cell] = saves;
               out.best_to[c.cell] = c.to;
-              out.best_targets[c.cell] = 0;
-            }
-            if (saves == out.best_saves[c.cell]) {
-              out.best_targets[c.cell] =
-                  static_cast<std::uint16_t>(out.best_targets[c.cell] | 1u << c.to);
             }
             break;
         }

@@ -481,7 +481,6 @@ TEST_F(WhatIfs, TheLongestAdviceFitsItsCapacity) {
   advice.cell_changes.fill({CELL_COUNT - 1, 255, 15, widest, std::int64_t(widest), false});
   advice.best_saves.fill(std::int64_t(widest));
   advice.best_to.fill(0);
-  advice.best_targets.fill(0xFFFF);
   advice.colors.fill(255);
   advice.plan_asked = advice.plan_count = advice::MAX_PLAN_STEPS;
   advice.plan.fill({advice::step_kind::blank_recoloring, 255, 15, CELL_COUNT - 1, CELL_COUNT,
