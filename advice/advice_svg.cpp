@@ -120,12 +120,24 @@ int add_value_text(pipeline::text_builder& text, std::uint8_t value) {
   return value < 10 ? 13 : value < 100 ? 11 : 8;
 }
 
+// The bytes of `text` that its first `characters` characters take, UTF-8
+// as the picture's text is ("\u2192" one character of three bytes).
+std::size_t bytes_of_characters(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; at < text.size(); ++at) {
+    const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts && n++ == characters) break;
+  }
+  return at;
+}
+
 // Lines of at most TEXT_LINE characters, broken at spaces.
 template <typename Line>
 void wrap(std::string_view text, Line line) {
-  while (text.size() > TEXT_LINE) {
-    std::size_t cut = text.rfind(' ', TEXT_LINE);
-    if (cut == std::string_view::npos || cut == 0) cut = TEXT_LINE;
+  for (std::size_t fits = bytes_of_characters(text, TEXT_LINE); fits < text.size();
+       fits = bytes_of_characters(text, TEXT_LINE)) {
+    std::size_t cut = text.rfind(' ', fits);
+    if (cut == std::string_view::npos || cut == 0) cut = fits;
     line(text.substr(0, cut));
     text.remove_prefix(std::min(text.size(), cut + 1));
   }

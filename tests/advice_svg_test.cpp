@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,10 +151,18 @@ TEST_F(AdviceSvg, EveryLineFitsThePictureWidth) {
     std::size_t font_at = picture.find("font-size=\"", at);
     if (font_at > open) font_at = picture.rfind("font-size=\"", at);
     const double font = std::stod(picture.substr(font_at + 11));
-    EXPECT_LE(x + static_cast<double>(text.size()) * font * 0.6, width) << text;
+    // Characters, not bytes: an arrow is three bytes of UTF-8.
+    const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(x + static_cast<double>(characters) * font * 0.6, width) << text;
     ++lines;
   }
   EXPECT_GE(lines, 5u);
+  // A line that fits in characters is not broken for its bytes.
+  EXPECT_NE(picture.find(">the pass that takes each colour: 6\u21921 1\u21922 "),
+            std::string::npos);
+  EXPECT_NE(picture.find(" 14\u219213 7\u219214</text>"), std::string::npos);
   EXPECT_NE(picture.find("cell 997 to 15 saves 12345"), std::string::npos);
 }
 
